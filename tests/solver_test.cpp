@@ -1,0 +1,243 @@
+#include "allocation_count.hpp"
+#include "support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+// From main.cpp, compiled with its entry point renamed.
+void towerOfHanoi(int n, char from_rod, char to_rod, char aux_rod);
+int hanoi_main();
+
+namespace {
+
+// Points std::cout at another buffer for the lifetime of the object.
+class CoutRedirect {
+public:
+    explicit CoutRedirect(std::streambuf* buffer)
+        : saved_buffer_(std::cout.rdbuf(buffer)), saved_state_(std::cout.rdstate())
+    {
+    }
+    ~CoutRedirect()
+    {
+        std::cout.rdbuf(saved_buffer_);
+        std::cout.clear(saved_state_);
+    }
+    CoutRedirect(const CoutRedirect&) = delete;
+    CoutRedirect& operator=(const CoutRedirect&) = delete;
+    CoutRedirect(CoutRedirect&&) = delete;
+    CoutRedirect& operator=(CoutRedirect&&) = delete;
+
+private:
+    std::streambuf* saved_buffer_;
+    std::ios_base::iostate saved_state_;
+};
+
+std::string solve(int n, char from_rod, char to_rod, char aux_rod)
+{
+    std::ostringstream out;
+    const CoutRedirect redirect(out.rdbuf());
+    towerOfHanoi(n, from_rod, to_rod, aux_rod);
+    return out.str();
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct Move {
+    int disk;
+    char from_rod;
+    char to_rod;
+};
+
+std::string moveLine(const Move& move)
+{
+    return "Move disk " + std::to_string(move.disk) + " from rod " + move.from_rod + " to rod " + move.to_rod;
+}
+
+// Reads a move line back; only a line written exactly in the program's form
+// is accepted.
+std::optional<Move> parseMove(const std::string& line)
+{
+    Move move{};
+    if (std::sscanf(line.c_str(), "Move disk %d from rod %c to rod %c", &move.disk, &move.from_rod,
+                    &move.to_rod) != 3 ||
+        moveLine(move) != line) {
+        return std::nullopt;
+    }
+    return move;
+}
+
+struct SmallCase {
+    const char* name;
+    int n;
+    char from_rod;
+    char to_rod;
+    char aux_rod;
+    const char* expected;
+};
+
+class SmallCases : public testing::TestWithParam<SmallCase> {};
+
+TEST_P(SmallCases, WritesExactlyTheseLines)
+{
+    const SmallCase& c = GetParam();
+    EXPECT_EQ(solve(c.n, c.from_rod, c.to_rod, c.aux_rod), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solver, SmallCases,
+    testing::Values(
+        SmallCase{"NoDisks", 0, 'A', 'C', 'B', ""},
+        SmallCase{"OneDisk", 1, 'A', 'C', 'B', "Move disk 1 from rod A to rod C\n"},
+        SmallCase{"TwoDisks", 2, 'A', 'C', 'B',
+                  "Move disk 1 from rod A to rod B\n"
+                  "Move disk 2 from rod A to rod C\n"
+                  "Move disk 1 from rod B to rod C\n"},
+        SmallCase{"OtherLabels", 2, 'X', 'Z', 'Y',
+                  "Move disk 1 from rod X to rod Y\n"
+                  "Move disk 2 from rod X to rod Z\n"
+                  "Move disk 1 from rod Y to rod Z\n"},
+        SmallCase{"TwoEqualLabels", 2, 'A', 'A', 'B',
+                  "Move disk 1 from rod A to rod B\n"
+                  "Move disk 2 from rod A to rod A\n"
+                  "Move disk 1 from rod B to rod A\n"}), NameField());
+
+TEST(EntryPoint, WritesTheSevenMovesAndReturnsZero)
+{
+    std::ostringstream out;
+    int status = -1;
+    {
+        const CoutRedirect redirect(out.rdbuf());
+        status = hanoi_main();
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.str(), expectedOutput());
+    EXPECT_EQ(out.str().size(), 224U);
+}
+
+// Replays the moves on three real rods: each line must name the disk on top of
+// its source rod and never put a disk on a smaller one, and the whole stack
+// must end on the destination in 2^n - 1 moves.
+class Counts : public testing::TestWithParam<int> {};
+
+TEST_P(Counts, MovesTheWholeStackLegallyInTheFewestMoves)
+{
+    const int n = GetParam();
+    const std::vector<std::string> lines = splitLines(solve(n, 'X', 'Z', 'Y'));
+    ASSERT_EQ(lines.size(), (std::size_t{1} << n) - 1);
+
+    std::array<std::vector<int>, 3> rods;
+    for (int disk = n; disk >= 1; --disk) {
+        rods[0].push_back(disk);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + lines[i]);
+        const std::optional<Move> move = parseMove(lines[i]);
+        ASSERT_TRUE(move.has_value());
+        const auto [disk, from, to] = *move;
+        ASSERT_TRUE(from >= 'X' && from <= 'Z' && to >= 'X' && to <= 'Z');
+
+        std::vector<int>& source = rods[static_cast<std::size_t>(from - 'X')];
+        std::vector<int>& target = rods[static_cast<std::size_t>(to - 'X')];
+        ASSERT_FALSE(source.empty());
+        ASSERT_EQ(source.back(), disk);
+        ASSERT_TRUE(target.empty() || target.back() > disk);
+        source.pop_back();
+        target.push_back(disk);
+    }
+    EXPECT_TRUE(rods[0].empty());
+    EXPECT_TRUE(rods[1].empty());
+    EXPECT_EQ(rods[2].size(), static_cast<std::size_t>(n));
+
+    // The largest disk moves once, in line 2^(n-1); from 10 on it has two digits.
+    EXPECT_EQ(lines[(std::size_t{1} << (n - 1)) - 1], moveLine(Move{n, 'X', 'Z'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Solver, Counts, testing::Range(1, 13),
+                         [](const testing::TestParamInfo<int>& count) { return "n" + std::to_string(count.param); });
+
+// Records where each flush falls in the text written so far.
+class FlushRecorder : public std::streambuf {
+public:
+    std::string text;
+    std::vector<std::size_t> flushes;
+
+protected:
+    int_type overflow(int_type ch) override
+    {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            text.push_back(traits_type::to_char_type(ch));
+        }
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize count) override
+    {
+        text.append(s, static_cast<std::size_t>(count));
+        return count;
+    }
+    int sync() override
+    {
+        flushes.push_back(text.size());
+        return 0;
+    }
+};
+
+TEST(Solver, FlushesOnceAfterEveryLineAndNowhereElse)
+{
+    FlushRecorder recorder;
+    {
+        const CoutRedirect redirect(&recorder);
+        towerOfHanoi(4, 'A', 'C', 'B');
+    }
+    std::vector<std::size_t> line_ends;
+    for (std::size_t i = 0; i < recorder.text.size(); ++i) {
+        if (recorder.text[i] == '\n') {
+            line_ends.push_back(i + 1);
+        }
+    }
+    EXPECT_EQ(line_ends.size(), 15U);
+    EXPECT_EQ(recorder.flushes, line_ends);
+}
+
+// A buffer over fixed storage: writing into it never allocates.
+class FixedBuffer : public std::streambuf {
+public:
+    FixedBuffer() { setp(storage_.data(), storage_.data() + storage_.size()); }
+    std::string text() const { return {pbase(), pptr()}; }
+
+private:
+    std::array<char, 1 << 16> storage_{};
+};
+
+TEST(Solver, AllocatesNothing)
+{
+    static FixedBuffer buffer;
+    long during_call = 0;
+    {
+        const CoutRedirect redirect(&buffer);
+        const long before = allocationCount();
+        towerOfHanoi(10, 'A', 'C', 'B');
+        during_call = allocationCount() - before;
+        EXPECT_TRUE(std::cout.good());
+    }
+    EXPECT_EQ(during_call, 0);
+    EXPECT_EQ(splitLines(buffer.text()).size(), 1023U);
+}
+
+} // namespace
