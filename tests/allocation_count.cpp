@@ -10,11 +10,17 @@
 #include <new>
 
 namespace {
-std::atomic<long> allocations{0};
+// Global by necessity: the replaced operator new has nowhere else to count.
+std::atomic<long> allocations{0}; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 } // namespace
 
-long allocationCount() { return allocations.load(); }
+long allocationCount()
+{
+    return allocations.load();
+}
 
+// The replacements must allocate with malloc and free: nothing else lies below them.
+// NOLINTBEGIN(cppcoreguidelines-no-malloc)
 void* operator new(std::size_t size)
 {
     ++allocations;
@@ -23,8 +29,24 @@ void* operator new(std::size_t size)
     }
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t /*size*/) noexcept { std::free(p); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t /*size*/) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t /*size*/) noexcept
+{
+    std::free(p);
+}
+// NOLINTEND(cppcoreguidelines-no-malloc)

@@ -4,20 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -37,13 +38,14 @@ public:
     TempFile(TempFile&&) = delete;
     TempFile& operator=(TempFile&&) = delete;
 
-    int fd() const { return fileno(file_); }
-    std::string contents() const
+    [[nodiscard]] int fd() const { return fileno(file_); }
+    [[nodiscard]] std::string contents() const
     {
         std::string text;
-        char chunk[4096];
-        for (ssize_t got = 0; (got = pread(fd(), chunk, sizeof chunk, static_cast<off_t>(text.size()))) > 0;) {
-            text.append(chunk, static_cast<std::size_t>(got));
+        std::array<char, 4096> chunk{};
+        for (ssize_t got = 0;
+             (got = pread(fd(), chunk.data(), chunk.size(), static_cast<off_t>(text.size()))) > 0;) {
+            text.append(chunk.data(), static_cast<std::size_t>(got));
         }
         return text;
     }
@@ -83,9 +85,8 @@ Outcome run(int stdin_fd, int stdout_fd, const std::vector<std::string>& args = 
     std::string program = HANOI_PROGRAM;
     std::vector<std::string> words = args;
     std::vector<char*> argv{program.data()};
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
+    std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                   [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
 
     pid_t pid = 0;
@@ -137,7 +138,10 @@ INSTANTIATE_TEST_SUITE_P(Program, Arguments,
                                          ArgumentCase{"NotUtf8", {"\xff\xfe\x80", "caf\xc3"}}),
                          NameField());
 
-TEST(Program, IgnoresClosedStandardInput) { expectCleanRun(closed); }
+TEST(Program, IgnoresClosedStandardInput)
+{
+    expectCleanRun(closed);
+}
 
 TEST(Program, IgnoresStandardInputFullOfData)
 {
@@ -162,16 +166,16 @@ TEST(Program, IgnoresATerminalOnStandardInput)
 // socket keeps the boundaries of every write, so the reader sees them.
 TEST(Program, WritesEachLineAsItIsMade)
 {
-    int sockets[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets), 0);
+    std::array<int, 2> sockets{};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets.data()), 0);
     const TempFile in;
     const Outcome outcome = run(in.fd(), sockets[1]);
     close(sockets[1]);
 
     std::vector<std::string> writes;
-    char packet[4096];
-    for (ssize_t got = 0; (got = recv(sockets[0], packet, sizeof packet, 0)) > 0;) {
-        writes.emplace_back(packet, static_cast<std::size_t>(got));
+    std::array<char, 4096> packet{};
+    for (ssize_t got = 0; (got = recv(sockets[0], packet.data(), packet.size(), 0)) > 0;) {
+        writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
     }
     close(sockets[0]);
 
@@ -231,8 +235,8 @@ TEST_P(WriteFailures, AreReportedOnStandardErrorWithExitStatusOne)
         outcome = run(in.fd(), closed);
         break;
     case Sink::PipeWithoutReader: {
-        int pipe_fds[2];
-        ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+        std::array<int, 2> pipe_fds{};
+        ASSERT_EQ(pipe2(pipe_fds.data(), O_CLOEXEC), 0);
         close(pipe_fds[0]);
         const IgnoreSigpipe ignore;
         outcome = run(in.fd(), pipe_fds[1]);
@@ -248,6 +252,7 @@ TEST_P(WriteFailures, AreReportedOnStandardErrorWithExitStatusOne)
 INSTANTIATE_TEST_SUITE_P(Program, WriteFailures,
                          testing::Values(WriteFailure{"DevFull", Sink::DevFull, ENOSPC},
                                          WriteFailure{"StdoutClosed", Sink::Closed, EBADF},
-                                         WriteFailure{"PipeWithoutReader", Sink::PipeWithoutReader, EPIPE}), NameField());
+                                         WriteFailure{"PipeWithoutReader", Sink::PipeWithoutReader, EPIPE}),
+                         NameField());
 
 } // namespace

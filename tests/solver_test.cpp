@@ -100,23 +100,23 @@ TEST_P(SmallCases, WritesExactlyTheseLines)
     EXPECT_EQ(solve(c.n, c.from_rod, c.to_rod, c.aux_rod), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Solver, SmallCases,
-    testing::Values(
-        SmallCase{"NoDisks", 0, 'A', 'C', 'B', ""},
-        SmallCase{"OneDisk", 1, 'A', 'C', 'B', "Move disk 1 from rod A to rod C\n"},
-        SmallCase{"TwoDisks", 2, 'A', 'C', 'B',
-                  "Move disk 1 from rod A to rod B\n"
-                  "Move disk 2 from rod A to rod C\n"
-                  "Move disk 1 from rod B to rod C\n"},
-        SmallCase{"OtherLabels", 2, 'X', 'Z', 'Y',
-                  "Move disk 1 from rod X to rod Y\n"
-                  "Move disk 2 from rod X to rod Z\n"
-                  "Move disk 1 from rod Y to rod Z\n"},
-        SmallCase{"TwoEqualLabels", 2, 'A', 'A', 'B',
-                  "Move disk 1 from rod A to rod B\n"
-                  "Move disk 2 from rod A to rod A\n"
-                  "Move disk 1 from rod B to rod A\n"}), NameField());
+INSTANTIATE_TEST_SUITE_P(Solver, SmallCases,
+                         testing::Values(SmallCase{"NoDisks", 0, 'A', 'C', 'B', ""},
+                                         SmallCase{"OneDisk", 1, 'A', 'C', 'B',
+                                                   "Move disk 1 from rod A to rod C\n"},
+                                         SmallCase{"TwoDisks", 2, 'A', 'C', 'B',
+                                                   "Move disk 1 from rod A to rod B\n"
+                                                   "Move disk 2 from rod A to rod C\n"
+                                                   "Move disk 1 from rod B to rod C\n"},
+                                         SmallCase{"OtherLabels", 2, 'X', 'Z', 'Y',
+                                                   "Move disk 1 from rod X to rod Y\n"
+                                                   "Move disk 2 from rod X to rod Z\n"
+                                                   "Move disk 1 from rod Y to rod Z\n"},
+                                         SmallCase{"TwoEqualLabels", 2, 'A', 'A', 'B',
+                                                   "Move disk 1 from rod A to rod B\n"
+                                                   "Move disk 2 from rod A to rod A\n"
+                                                   "Move disk 1 from rod B to rod A\n"}),
+                         NameField());
 
 TEST(EntryPoint, WritesTheSevenMovesAndReturnsZero)
 {
@@ -131,46 +131,61 @@ TEST(EntryPoint, WritesTheSevenMovesAndReturnsZero)
     EXPECT_EQ(out.str().size(), 224U);
 }
 
-// Replays the moves on three real rods: each line must name the disk on top of
-// its source rod and never put a disk on a smaller one, and the whole stack
-// must end on the destination in 2^n - 1 moves.
-class Counts : public testing::TestWithParam<int> {};
-
-TEST_P(Counts, MovesTheWholeStackLegallyInTheFewestMoves)
+// Replays the moves on three real rods X, Y and Z: each line must name the
+// disk on top of its source rod and never put a disk on a smaller one, and the
+// whole stack of n disks must end on rod Z.
+testing::AssertionResult movesTheStackFromXToZ(const std::vector<std::string>& lines, int n)
 {
-    const int n = GetParam();
-    const std::vector<std::string> lines = splitLines(solve(n, 'X', 'Z', 'Y'));
-    ASSERT_EQ(lines.size(), (std::size_t{1} << n) - 1);
-
     std::array<std::vector<int>, 3> rods;
     for (int disk = n; disk >= 1; --disk) {
         rods[0].push_back(disk);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + lines[i]);
+        const auto illegal = [&](const char* why) {
+            return testing::AssertionFailure() << "line " << i + 1 << " \"" << lines[i] << "\" " << why;
+        };
         const std::optional<Move> move = parseMove(lines[i]);
-        ASSERT_TRUE(move.has_value());
-        const auto [disk, from, to] = *move;
-        ASSERT_TRUE(from >= 'X' && from <= 'Z' && to >= 'X' && to <= 'Z');
-
-        std::vector<int>& source = rods[static_cast<std::size_t>(from - 'X')];
-        std::vector<int>& target = rods[static_cast<std::size_t>(to - 'X')];
-        ASSERT_FALSE(source.empty());
-        ASSERT_EQ(source.back(), disk);
-        ASSERT_TRUE(target.empty() || target.back() > disk);
-        source.pop_back();
-        target.push_back(disk);
+        if (!move) {
+            return illegal("is not a move line");
+        }
+        const auto rod = [&](char label) -> std::vector<int>* {
+            return label >= 'X' && label <= 'Z' ? &rods.at(static_cast<std::size_t>(label - 'X')) : nullptr;
+        };
+        std::vector<int>* source = rod(move->from_rod);
+        std::vector<int>* target = rod(move->to_rod);
+        if (source == nullptr || target == nullptr) {
+            return illegal("names a rod that is not X, Y or Z");
+        }
+        if (source->empty() || source->back() != move->disk) {
+            return illegal("moves a disk that is not on top of its rod");
+        }
+        if (!target->empty() && target->back() < move->disk) {
+            return illegal("puts a disk on a smaller one");
+        }
+        source->pop_back();
+        target->push_back(move->disk);
     }
-    EXPECT_TRUE(rods[0].empty());
-    EXPECT_TRUE(rods[1].empty());
-    EXPECT_EQ(rods[2].size(), static_cast<std::size_t>(n));
+    if (rods[2].size() != static_cast<std::size_t>(n)) {
+        return testing::AssertionFailure() << "the stack does not end whole on rod Z";
+    }
+    return testing::AssertionSuccess();
+}
 
+class Counts : public testing::TestWithParam<int> {};
+
+TEST_P(Counts, MoveTheWholeStackLegallyInTheFewestMoves)
+{
+    const int n = GetParam();
+    const std::vector<std::string> lines = splitLines(solve(n, 'X', 'Z', 'Y'));
+    ASSERT_EQ(lines.size(), (std::size_t{1} << n) - 1);
+    EXPECT_TRUE(movesTheStackFromXToZ(lines, n));
     // The largest disk moves once, in line 2^(n-1); from 10 on it has two digits.
     EXPECT_EQ(lines[(std::size_t{1} << (n - 1)) - 1], moveLine(Move{n, 'X', 'Z'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Solver, Counts, testing::Range(1, 13),
-                         [](const testing::TestParamInfo<int>& count) { return "n" + std::to_string(count.param); });
+INSTANTIATE_TEST_SUITE_P(Solver, Counts, testing::Range(1, 13), [](const testing::TestParamInfo<int>& count) {
+    return "n" + std::to_string(count.param);
+});
 
 // Records where each flush falls in the text written so far.
 class FlushRecorder : public std::streambuf {
@@ -219,7 +234,7 @@ TEST(Solver, FlushesOnceAfterEveryLineAndNowhereElse)
 class FixedBuffer : public std::streambuf {
 public:
     FixedBuffer() { setp(storage_.data(), storage_.data() + storage_.size()); }
-    std::string text() const { return {pbase(), pptr()}; }
+    [[nodiscard]] std::string text() const { return {pbase(), pptr()}; }
 
 private:
     std::array<char, 1 << 16> storage_{};
