@@ -22,6 +22,10 @@ int main()
 {
     const int N = 3;
 
+    // The stream's own buffer takes the pieces of a line more cheaply than C
+    // stdio does; each std::endl still writes its line with one write(2).
+    std::ios_base::sync_with_stdio(false);
+
     // A failed write leaves errno as it found it; clear it first so that a
     // stale value is never reported as the reason.
     errno = 0;

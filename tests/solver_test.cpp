@@ -120,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Solver, SmallCases,
 
 TEST(EntryPoint, WritesTheSevenMovesAndReturnsZero)
 {
+    // The entry point unsyncs the standard streams, which gives std::cout a
+    // new buffer, but only on the first call: make that call here, so the
+    // capture below stays in place.
+    std::ios_base::sync_with_stdio(false);
     std::ostringstream out;
     int status = -1;
     {

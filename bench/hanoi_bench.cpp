@@ -1,0 +1,154 @@
+// What a move costs: worked out and formatted with the output thrown away,
+// then written to /dev/null through a real file descriptor, flushed per line
+// as the program does, beside the floor of one write(2) per line.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <stdexcept>
+#include <streambuf>
+#include <string_view>
+#include <unistd.h>
+
+// From main.cpp, compiled with its entry point renamed.
+void towerOfHanoi(int n, char from_rod, char to_rod, char aux_rod);
+
+namespace {
+
+std::int64_t movesFor(std::int64_t n)
+{
+    return (std::int64_t{1} << n) - 1;
+}
+
+// Accepts and forgets everything: what is left is the cost of the solver and
+// the stream's formatting.
+class DiscardBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char* /*s*/, std::streamsize count) override { return count; }
+};
+
+// Points std::cout at another buffer while it lives.
+class CoutTo {
+public:
+    explicit CoutTo(std::streambuf* buffer) : saved_(std::cout.rdbuf(buffer)) {}
+    ~CoutTo() { std::cout.rdbuf(saved_); }
+    CoutTo(const CoutTo&) = delete;
+    CoutTo& operator=(const CoutTo&) = delete;
+    CoutTo(CoutTo&&) = delete;
+    CoutTo& operator=(CoutTo&&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
+
+class DevNull {
+public:
+    DevNull() : fd_(open("/dev/null", O_WRONLY | O_CLOEXEC))
+    {
+        if (fd_ < 0) {
+            throw std::runtime_error("cannot open /dev/null");
+        }
+    }
+    ~DevNull() { close(fd_); }
+    DevNull(const DevNull&) = delete;
+    DevNull& operator=(const DevNull&) = delete;
+    DevNull(DevNull&&) = delete;
+    DevNull& operator=(DevNull&&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Sends file descriptor 1 to /dev/null while it lives, so std::cout writes
+// exactly as in the program: one write(2) per flushed line. The report, also
+// on standard output, is flushed before and after.
+class StdoutToDevNull {
+public:
+    StdoutToDevNull() : saved_(dup(STDOUT_FILENO))
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(null_.fd(), STDOUT_FILENO);
+    }
+    ~StdoutToDevNull()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    StdoutToDevNull(const StdoutToDevNull&) = delete;
+    StdoutToDevNull& operator=(const StdoutToDevNull&) = delete;
+    StdoutToDevNull(StdoutToDevNull&&) = delete;
+    StdoutToDevNull& operator=(StdoutToDevNull&&) = delete;
+
+private:
+    DevNull null_;
+    int saved_;
+};
+
+void solveDiscarding(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    DiscardBuffer discard;
+    const CoutTo redirect(&discard);
+    while (state.KeepRunning()) {
+        towerOfHanoi(n, 'A', 'C', 'B');
+    }
+    state.SetItemsProcessed(state.iterations() * movesFor(n));
+}
+
+void solveToDevNull(benchmark::State& state)
+{
+    const auto n = static_cast<int>(state.range(0));
+    const StdoutToDevNull redirect;
+    while (state.KeepRunning()) {
+        towerOfHanoi(n, 'A', 'C', 'B');
+    }
+    state.SetItemsProcessed(state.iterations() * movesFor(n));
+}
+
+// The floor when every line must be flushed: one write(2) per 32-byte line.
+void writeLoopToDevNull(benchmark::State& state)
+{
+    constexpr std::string_view line = "Move disk 1 from rod A to rod C\n";
+    static_assert(line.size() == 32);
+    const std::int64_t moves = movesFor(state.range(0));
+    const DevNull null;
+    while (state.KeepRunning()) {
+        for (std::int64_t i = 0; i < moves; ++i) {
+            benchmark::DoNotOptimize(write(null.fd(), line.data(), line.size()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * moves);
+}
+
+void counts(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgName("n")->DenseRange(4, 20, 4);
+}
+
+} // namespace
+
+BENCHMARK(solveDiscarding)->Apply(counts);
+BENCHMARK(solveToDevNull)->Apply(counts);
+BENCHMARK(writeLoopToDevNull)->Apply(counts);
+
+int main(int argc, char** argv)
+{
+    // As the program does before it writes; the report then shares the
+    // unsynced std::cout.
+    std::ios_base::sync_with_stdio(false);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
