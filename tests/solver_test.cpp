@@ -19,18 +19,13 @@ int hanoi_main();
 
 namespace {
 
-// Points std::cout at another buffer for the lifetime of the object.
+// Points std::cout at another buffer for the lifetime of the object. Setting
+// a buffer also clears the stream's state, so a test's failed writes do not
+// outlive it.
 class CoutRedirect {
 public:
-    explicit CoutRedirect(std::streambuf* buffer)
-        : saved_buffer_(std::cout.rdbuf(buffer)), saved_state_(std::cout.rdstate())
-    {
-    }
-    ~CoutRedirect()
-    {
-        std::cout.rdbuf(saved_buffer_);
-        std::cout.clear(saved_state_);
-    }
+    explicit CoutRedirect(std::streambuf* buffer) : saved_buffer_(std::cout.rdbuf(buffer)) {}
+    ~CoutRedirect() { std::cout.rdbuf(saved_buffer_); }
     CoutRedirect(const CoutRedirect&) = delete;
     CoutRedirect& operator=(const CoutRedirect&) = delete;
     CoutRedirect(CoutRedirect&&) = delete;
@@ -38,7 +33,6 @@ public:
 
 private:
     std::streambuf* saved_buffer_;
-    std::ios_base::iostate saved_state_;
 };
 
 std::string solve(int n, char from_rod, char to_rod, char aux_rod)
