@@ -26,8 +26,8 @@ int main()
     // stdio does; each std::endl still writes its line with one write(2).
     std::ios_base::sync_with_stdio(false);
 
-    // A failed write leaves errno as it found it; clear it first so that a
-    // stale value is never reported as the reason.
+    // Writes that succeed leave errno alone; clear it first so that a stale
+    // value is never reported as the reason for a failure.
     errno = 0;
     towerOfHanoi(N, 'A', 'C', 'B');
 
