@@ -1,10 +1,15 @@
-# Installs the build into a fresh staging prefix, then runs the installed
-# program and compares what it writes with the fixture.
-#   cmake -DBUILD_DIR=... -DCONFIG=... -DPREFIX=... -DBINDIR=... -DMANDIR=...
+# Installs the build into a staging prefix of its own, checks that every file
+# the package expects is there, then runs the installed program and compares
+# what it writes with the fixture.
+#   cmake -DBUILD_DIR=... -DCONFIG=... -DSTAGE_PARENT=... -DFILES=a;b;... -DPROGRAM=bin/hanoi
 #         -DEXPECTED=... -P install_test.cmake
-file(REMOVE_RECURSE "${PREFIX}")
+# The default component is named so that cmake --install writes its manifest
+# beside the build's own (install_manifest.txt) instead of over it.
+string(RANDOM LENGTH 12 run)
+set(prefix "${STAGE_PARENT}/install-stage-${run}")
 execute_process(
-    COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --config "${CONFIG}"
+    COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --config "${CONFIG}" --component
+            Unspecified
     RESULT_VARIABLE status
     OUTPUT_VARIABLE log
     ERROR_VARIABLE log
@@ -13,23 +18,24 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed:\n${log}")
 endif()
 
-foreach(installed IN ITEMS "${BINDIR}/hanoi" "${MANDIR}/man1/hanoi.1")
-    if(NOT EXISTS "${PREFIX}/${installed}")
-        message(FATAL_ERROR "not installed: ${PREFIX}/${installed}")
+foreach(installed IN LISTS FILES)
+    if(NOT EXISTS "${prefix}/${installed}")
+        message(FATAL_ERROR "not installed: ${prefix}/${installed}")
     endif()
 endforeach()
 
 execute_process(
-    COMMAND "${PREFIX}/${BINDIR}/hanoi"
-    OUTPUT_FILE "${PREFIX}/output.txt"
+    COMMAND "${prefix}/${PROGRAM}"
+    OUTPUT_FILE "${prefix}/output.txt"
     ERROR_VARIABLE err
     RESULT_VARIABLE status
 )
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
     message(FATAL_ERROR "the installed hanoi exited with ${status}, standard error: ${err}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${PREFIX}/output.txt" "${EXPECTED}" RESULT_VARIABLE differ)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${prefix}/output.txt" "${EXPECTED}" RESULT_VARIABLE differ)
 if(differ)
-    file(READ "${PREFIX}/output.txt" output)
+    file(READ "${prefix}/output.txt" output)
     message(FATAL_ERROR "the installed hanoi wrote something else:\n${output}")
 endif()
+file(REMOVE_RECURSE "${prefix}")
