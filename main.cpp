@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
+#include <unistd.h>
 
 // Moves the n smallest disks from from_rod to to_rod, writing each move as it
 // is decided. The labels are passed through untouched, never checked.
@@ -18,30 +20,52 @@ void towerOfHanoi(int n, char from_rod, char to_rod, char aux_rod)
     towerOfHanoi(n - 1, aux_rod, to_rod, from_rod);
 }
 
+namespace {
+
+// Reports lost output the way the standard Unix tools do, with the reason
+// when the system gave one.
+int writeError(int error)
+{
+    if (error != 0) {
+        std::fprintf(stderr, "hanoi: write error: %s\n", std::strerror(error));
+    } else {
+        std::fputs("hanoi: write error\n", stderr);
+    }
+    return 1;
+}
+
+} // namespace
+
 int main()
 {
     const int N = 3;
 
     // The stream's own buffer takes the pieces of a line more cheaply than C
     // stdio does; each std::endl still writes its line with one write(2).
-    std::ios_base::sync_with_stdio(false);
+    // Setting it up allocates, and running out of memory deserves a message
+    // and a failure status, not an abort.
+    try {
+        std::ios_base::sync_with_stdio(false);
+    } catch (const std::bad_alloc&) {
+        std::fputs("hanoi: memory exhausted\n", stderr);
+        return 1;
+    }
 
     // Writes that succeed leave errno alone; clear it first so that a stale
     // value is never reported as the reason for a failure.
     errno = 0;
     towerOfHanoi(N, 'A', 'C', 'B');
 
-    // Lost output must not look like success: report it the way the standard
-    // Unix tools do. Once the stream has failed no further write is attempted,
-    // so errno still holds the cause of the first failure.
+    // Once the stream has failed no further write is attempted, so errno
+    // still holds the cause of the first failure.
     if (!std::cout) {
-        const int error = errno;
-        if (error != 0) {
-            std::fprintf(stderr, "hanoi: write error: %s\n", std::strerror(error));
-        } else {
-            std::fputs("hanoi: write error\n", stderr);
-        }
-        return 1;
+        return writeError(errno);
+    }
+    // Some file systems report a failed write-back only when the file is
+    // closed. Every line has been flushed and C stdio never wrote to this
+    // descriptor, so closing it is the last chance to see the output lost.
+    if (close(STDOUT_FILENO) != 0) {
+        return writeError(errno);
     }
     return 0;
 }

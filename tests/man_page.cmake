@@ -1,14 +1,15 @@
 # Checks the man page: groff must render it without a single warning, and
-# its example must show the program's output line for line.
+# its example must show the program's output exactly: the same lines, in the
+# same order, and nothing else between the command and the next prompt.
 #   cmake -DGROFF=... -DPAGE=... -DEXPECTED=... -P man_page.cmake
-file(STRINGS "${EXPECTED}" lines)
+file(READ "${EXPECTED}" expected)
 file(READ "${PAGE}" page)
-foreach(line IN LISTS lines)
-    string(FIND "${page}" "\n${line}\n" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "the man page's example lacks the line: ${line}")
-    endif()
-endforeach()
+if(NOT page MATCHES "\n\\$ hanoi\n([^$]*)\\$ ")
+    message(FATAL_ERROR "the man page has no example of a plain run, \"$ hanoi\" followed by its output")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL expected)
+    message(FATAL_ERROR "the man page's example shows\n${CMAKE_MATCH_1}instead of\n${expected}")
+endif()
 
 if(NOT GROFF)
     message("groff is not installed (Debian: groff-base); man page rendering skipped")

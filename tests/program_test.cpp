@@ -8,97 +8,198 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <spawn.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// An anonymous temporary file, for feeding or capturing a stream.
-class TempFile {
-public:
-    TempFile() : file_(std::tmpfile()) {}
-    explicit TempFile(const std::string& contents) : TempFile()
-    {
-        std::fwrite(contents.data(), 1, contents.size(), file_);
-        std::fflush(file_);
-        std::rewind(file_);
-    }
-    ~TempFile() { std::fclose(file_); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    TempFile(TempFile&&) = delete;
-    TempFile& operator=(TempFile&&) = delete;
+constexpr int closed = -1;
 
-    [[nodiscard]] int fd() const { return fileno(file_); }
-    [[nodiscard]] std::string contents() const
-    {
-        std::string text;
-        std::array<char, 4096> chunk{};
-        for (ssize_t got = 0;
-             (got = pread(fd(), chunk.data(), chunk.size(), static_cast<off_t>(text.size()))) > 0;) {
-            text.append(chunk.data(), static_cast<std::size_t>(got));
-        }
-        return text;
-    }
-
-private:
-    std::FILE* file_;
+// A system call on standard output that the kernel makes fail in the child,
+// the way a file system might, with the given errno.
+struct StdoutFault {
+    long syscall;
+    int error;
 };
 
-constexpr int closed = -1;
+// How to start the program: its standard input and output (either may be
+// `closed`), its arguments, SIGPIPE, and a fault to inject.
+struct Child {
+    Child(int in, int out, std::vector<std::string> arguments = {})
+        : stdin_fd(in), stdout_fd(out), args(std::move(arguments))
+    {
+    }
+    int stdin_fd;
+    int stdout_fd;
+    std::vector<std::string> args;
+    bool ignore_sigpipe = false; // otherwise SIGPIPE is at its default
+    std::optional<StdoutFault> fault;
+};
 
 struct Outcome {
     bool exited = false;
     int status = -1; // the exit status, or the signal that ended it
     std::string err;
+    std::string not_started; // why the child never ran the program
 };
 
-// Starts the program with stdin_fd and stdout_fd as its standard input and
-// output (closed where they are `closed`), captures its standard error and
-// waits for it to end.
-Outcome run(int stdin_fd, int stdout_fd, const std::vector<std::string>& args = {})
+sock_filter statement(unsigned code, std::uint32_t k)
 {
-    const TempFile err;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdin_fd == closed) {
-        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, stdin_fd, STDIN_FILENO);
-    }
-    if (stdout_fd == closed) {
-        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-    }
-    posix_spawn_file_actions_adddup2(&actions, err.fd(), STDERR_FILENO);
+    return {static_cast<std::uint16_t>(code), 0, 0, k};
+}
 
+// Skips the next instruction when the accumulator equals k.
+sock_filter skipNextIfEqual(std::uint32_t k)
+{
+    return {static_cast<std::uint16_t>(BPF_JMP | BPF_JEQ | BPF_K), 1, 0, k};
+}
+
+// A seccomp filter that fails fault.syscall on descriptor 1 with fault.error
+// and allows everything else; empty where none is written for the machine.
+std::vector<sock_filter> faultFilter(const StdoutFault& fault)
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#else
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#endif
+    const auto load = [](std::size_t offset) {
+        return statement(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offset));
+    };
+    const sock_filter allow = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    return {
+        load(offsetof(seccomp_data, arch)),
+        skipNextIfEqual(arch),
+        allow,
+        load(offsetof(seccomp_data, nr)),
+        skipNextIfEqual(static_cast<std::uint32_t>(fault.syscall)),
+        allow,
+        // The low half of the first argument, on these little-endian machines.
+        load(offsetof(seccomp_data, args)),
+        skipNextIfEqual(STDOUT_FILENO),
+        allow,
+        statement(BPF_RET | BPF_K,
+                  SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(fault.error) & SECCOMP_RET_DATA)),
+    };
+#else
+    static_cast<void>(fault);
+    return {};
+#endif
+}
+
+// What the child reports when it cannot run the program.
+struct ChildFailure {
+    int filter_refused; // 1: the kernel refused the filter; 0: exec failed
+    int error;
+};
+
+[[noreturn]] void reportFailure(int report_fd, int filter_refused)
+{
+    const ChildFailure failure{filter_refused, errno};
+    [[maybe_unused]] const ssize_t written = write(report_fd, &failure, sizeof failure);
+    _exit(127);
+}
+
+// In the forked child: sets up the standard streams, the signal state and the
+// filter, then runs the program. Only async-signal-safe calls from here on.
+[[noreturn]] void becomeProgram(const Child& child, int err_fd, int report_fd, char* const* argv,
+                                std::vector<sock_filter>& filter)
+{
+    const auto fail = [report_fd](int filter_refused) { reportFailure(report_fd, filter_refused); };
+    for (const auto& [fd, target] :
+         {std::pair{child.stdin_fd, STDIN_FILENO}, {child.stdout_fd, STDOUT_FILENO}}) {
+        if (fd == closed) {
+            close(target);
+        } else if (dup2(fd, target) < 0) {
+            fail(0);
+        }
+    }
+    if (dup2(err_fd, STDERR_FILENO) < 0) {
+        fail(0);
+    }
+    // The test runner's own signal mask and dispositions must not leak into
+    // the program: start it as a shell would.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction sigpipe = {};
+    sigpipe.sa_handler = child.ignore_sigpipe ? SIG_IGN : SIG_DFL;
+    sigaction(SIGPIPE, &sigpipe, nullptr);
+    if (!filter.empty()) {
+        const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+            fail(1);
+        }
+    }
+    execve(HANOI_PROGRAM, argv, environ);
+    reportFailure(report_fd, 0);
+}
+
+// Starts the program as `child` says, captures its standard error and waits
+// for it to end.
+Outcome run(const Child& child)
+{
+    Outcome outcome;
+    std::vector<sock_filter> filter = child.fault ? faultFilter(*child.fault) : std::vector<sock_filter>{};
+    if (child.fault && filter.empty()) {
+        outcome.not_started = "no seccomp filter is written for this architecture";
+        return outcome;
+    }
     std::string program = HANOI_PROGRAM;
-    std::vector<std::string> words = args;
+    std::vector<std::string> words = child.args;
     std::vector<char*> argv{program.data()};
     std::transform(words.begin(), words.end(), std::back_inserter(argv),
                    [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
-    if (spawn_error != 0) {
-        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(spawn_error);
+    const TempFile err;
+    std::array<int, 2> report{};
+    if (pipe2(report.data(), O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+        return outcome;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        becomeProgram(child, err.fd(), report[1], argv.data(), filter);
+    }
+    close(report[1]);
+    ChildFailure failure{};
+    const bool failed = pid > 0 && read(report[0], &failure, sizeof failure) == sizeof failure;
+    close(report[0]);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
         return outcome;
     }
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    if (failed) {
+        outcome.not_started =
+            std::string(failure.filter_refused != 0 ? "the kernel refuses a seccomp filter: "
+                                                    : "cannot start " HANOI_PROGRAM ": ") +
+            std::strerror(failure.error);
+        if (failure.filter_refused == 0) {
+            ADD_FAILURE() << outcome.not_started;
+        }
+        return outcome;
     }
     outcome.exited = WIFEXITED(wait_status);
     outcome.status = outcome.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
@@ -111,7 +212,7 @@ Outcome run(int stdin_fd, int stdout_fd, const std::vector<std::string>& args = 
 void expectCleanRun(int stdin_fd, const std::vector<std::string>& args = {})
 {
     const TempFile out;
-    const Outcome outcome = run(stdin_fd, out.fd(), args);
+    const Outcome outcome = run(Child(stdin_fd, out.fd(), args));
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(out.contents(), expectedOutput());
@@ -169,7 +270,7 @@ TEST(Program, WritesEachLineAsItIsMade)
     std::array<int, 2> sockets{};
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets.data()), 0);
     const TempFile in;
-    const Outcome outcome = run(in.fd(), sockets[1]);
+    const Outcome outcome = run(Child(in.fd(), sockets[1]));
     close(sockets[1]);
 
     std::vector<std::string> writes;
@@ -189,26 +290,43 @@ TEST(Program, WritesEachLineAsItIsMade)
     EXPECT_EQ(writes, lines);
 }
 
-// Keeps SIGPIPE ignored while it lives; a child started meanwhile inherits that.
-class IgnoreSigpipe {
+// The writing end of a pipe whose reader has already gone.
+class PipeWithoutReader {
 public:
-    IgnoreSigpipe()
+    PipeWithoutReader()
     {
-        struct sigaction ignore = {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGPIPE, &ignore, &saved_);
+        std::array<int, 2> fds{};
+        if (pipe2(fds.data(), O_CLOEXEC) != 0) {
+            throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+        }
+        close(fds[0]);
+        fd_ = fds[1];
     }
-    ~IgnoreSigpipe() { sigaction(SIGPIPE, &saved_, nullptr); }
-    IgnoreSigpipe(const IgnoreSigpipe&) = delete;
-    IgnoreSigpipe& operator=(const IgnoreSigpipe&) = delete;
-    IgnoreSigpipe(IgnoreSigpipe&&) = delete;
-    IgnoreSigpipe& operator=(IgnoreSigpipe&&) = delete;
+    ~PipeWithoutReader() { close(fd_); }
+    PipeWithoutReader(const PipeWithoutReader&) = delete;
+    PipeWithoutReader& operator=(const PipeWithoutReader&) = delete;
+    PipeWithoutReader(PipeWithoutReader&&) = delete;
+    PipeWithoutReader& operator=(PipeWithoutReader&&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
 
 private:
-    struct sigaction saved_ = {};
+    int fd_ = -1;
 };
 
-enum class Sink { DevFull, Closed, PipeWithoutReader };
+// With SIGPIPE at its default, as a shell starts it, a reader that leaves
+// ends the program by the signal, silently, as it does the standard tools.
+TEST(Program, DiesBySigpipeWhenTheReaderHasGone)
+{
+    const TempFile in;
+    const PipeWithoutReader pipe;
+    const Outcome outcome = run(Child(in.fd(), pipe.fd()));
+    EXPECT_FALSE(outcome.exited);
+    EXPECT_EQ(outcome.status, SIGPIPE);
+    EXPECT_EQ(outcome.err, "");
+}
+
+enum class Sink { DevFull, Closed, PipeWithoutReader, FileWhoseCloseFails, FileWhoseWritesFail };
 
 struct WriteFailure {
     const char* name;
@@ -227,32 +345,47 @@ TEST_P(WriteFailures, AreReportedOnStandardErrorWithExitStatusOne)
     case Sink::DevFull: {
         const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(full, 0);
-        outcome = run(in.fd(), full);
+        outcome = run(Child(in.fd(), full));
         close(full);
         break;
     }
     case Sink::Closed:
-        outcome = run(in.fd(), closed);
+        outcome = run(Child(in.fd(), closed));
         break;
     case Sink::PipeWithoutReader: {
-        std::array<int, 2> pipe_fds{};
-        ASSERT_EQ(pipe2(pipe_fds.data(), O_CLOEXEC), 0);
-        close(pipe_fds[0]);
-        const IgnoreSigpipe ignore;
-        outcome = run(in.fd(), pipe_fds[1]);
-        close(pipe_fds[1]);
+        const PipeWithoutReader pipe;
+        Child child(in.fd(), pipe.fd());
+        child.ignore_sigpipe = true;
+        outcome = run(child);
         break;
     }
+    case Sink::FileWhoseCloseFails:
+    case Sink::FileWhoseWritesFail: {
+        const TempFile out;
+        const long syscall = failure.sink == Sink::FileWhoseCloseFails ? SYS_close : SYS_write;
+        Child child(in.fd(), out.fd());
+        child.fault = StdoutFault{syscall, failure.error};
+        outcome = run(child);
+        break;
+    }
+    }
+    if (!outcome.not_started.empty()) {
+        GTEST_SKIP() << outcome.not_started;
     }
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, std::string("hanoi: write error: ") + std::strerror(failure.error) + "\n");
 }
 
+// A failed close is the last sign of lost output on file systems that report
+// write-back errors late; the quota error is one that no device gives easily.
 INSTANTIATE_TEST_SUITE_P(Program, WriteFailures,
                          testing::Values(WriteFailure{"DevFull", Sink::DevFull, ENOSPC},
                                          WriteFailure{"StdoutClosed", Sink::Closed, EBADF},
-                                         WriteFailure{"PipeWithoutReader", Sink::PipeWithoutReader, EPIPE}),
+                                         WriteFailure{"PipeWithoutReader", Sink::PipeWithoutReader, EPIPE},
+                                         WriteFailure{"CloseFails", Sink::FileWhoseCloseFails, EIO},
+                                         WriteFailure{"WritesFailOverQuota", Sink::FileWhoseWritesFail,
+                                                      EDQUOT}),
                          NameField());
 
 } // namespace

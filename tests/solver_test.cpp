@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // From main.cpp, compiled with its entry point renamed.
@@ -112,21 +115,83 @@ INSTANTIATE_TEST_SUITE_P(Solver, SmallCases,
                                                    "Move disk 1 from rod B to rod A\n"}),
                          NameField());
 
-TEST(EntryPoint, WritesTheSevenMovesAndReturnsZero)
+// A buffer that takes nothing: every write to it fails, without errno.
+class FailingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type /*ch*/) override { return traits_type::eof(); }
+};
+
+struct EntryPointRun {
+    int status = -1;
+    std::string err;
+};
+
+// Calls the entry point in this process with std::cout writing to `buffer`
+// and standard error captured. On success the entry point closes standard
+// output, so the test's own descriptor is saved and put back.
+EntryPointRun runEntryPoint(std::streambuf* buffer)
 {
     // The entry point unsyncs the standard streams, which gives std::cout a
     // new buffer, but only on the first call: make that call here, so the
     // capture below stays in place.
     std::ios_base::sync_with_stdio(false);
-    std::ostringstream out;
-    int status = -1;
+    const TempFile err;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int saved_stdout = dup(STDOUT_FILENO);
+    const int saved_stderr = dup(STDERR_FILENO);
+    dup2(err.fd(), STDERR_FILENO);
+    EntryPointRun run;
     {
-        const CoutRedirect redirect(out.rdbuf());
-        status = hanoi_main();
+        const CoutRedirect redirect(buffer);
+        // Left over from some earlier call: never the reason for a failure.
+        errno = ENOENT;
+        run.status = hanoi_main();
     }
-    EXPECT_EQ(status, 0);
+    std::fflush(stderr);
+    dup2(saved_stderr, STDERR_FILENO);
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stderr);
+    close(saved_stdout);
+    run.err = err.contents();
+    return run;
+}
+
+TEST(EntryPoint, WritesTheSevenMovesAndReturnsZero)
+{
+    std::ostringstream out;
+    const EntryPointRun run = runEntryPoint(out.rdbuf());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(out.str(), expectedOutput());
     EXPECT_EQ(out.str().size(), 224U);
+}
+
+// A failure that leaves errno alone has no reason to give, and a stale errno
+// is not one.
+TEST(EntryPoint, ReportsAFailureWithoutAReasonAsAWriteError)
+{
+    FailingBuffer failing;
+    const EntryPointRun run = runEntryPoint(&failing);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "hanoi: write error\n");
+}
+
+// Setting up the unsynced stream allocates; without memory the entry point
+// must say so and fail, not die by an uncaught std::bad_alloc.
+TEST(EntryPointDeathTest, ReportsMemoryExhaustedInsteadOfAborting)
+{
+    // A fresh process, in which the entry point sets the stream up for the
+    // first time.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            failAllocations(true);
+            const int status = hanoi_main();
+            failAllocations(false);
+            std::exit(status);
+        },
+        testing::ExitedWithCode(1), "^hanoi: memory exhausted\n$");
 }
 
 // Replays the moves on three real rods X, Y and Z: each line must name the
@@ -182,7 +247,9 @@ TEST_P(Counts, MoveTheWholeStackLegallyInTheFewestMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Solver, Counts, testing::Range(1, 13), [](const testing::TestParamInfo<int>& count) {
-    return "n" + std::to_string(count.param);
+    std::string name = std::to_string(count.param);
+    name.insert(0, 1, 'n');
+    return name;
 });
 
 // Records where each flush falls in the text written so far.
@@ -240,7 +307,7 @@ private:
 
 TEST(Solver, AllocatesNothing)
 {
-    static FixedBuffer buffer;
+    FixedBuffer buffer;
     long during_call = 0;
     {
         const CoutRedirect redirect(&buffer);
