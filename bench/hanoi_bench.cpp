@@ -1,6 +1,7 @@
 // What a move costs: worked out and formatted with the output thrown away,
 // then written to /dev/null through a real file descriptor, flushed per line
-// as the program does, beside the floor of one write(2) per line.
+// as the program does, beside two floors: the same lines written through
+// std::cout in a flat loop, and one bare write(2) per line.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -113,6 +114,23 @@ void solveToDevNull(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * movesFor(n));
 }
 
+// The floor of this way of writing: the same pieces through std::cout, each
+// line ended by std::endl, in a flat loop with no recursion and no solver.
+void streamLoopToDevNull(benchmark::State& state)
+{
+    const std::int64_t moves = movesFor(state.range(0));
+    const int disk = 1;
+    const char from_rod = 'A';
+    const char to_rod = 'C';
+    const StdoutToDevNull redirect;
+    while (state.KeepRunning()) {
+        for (std::int64_t i = 0; i < moves; ++i) {
+            std::cout << "Move disk " << disk << " from rod " << from_rod << " to rod " << to_rod << std::endl;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * moves);
+}
+
 // The floor when every line must be flushed: one write(2) per 32-byte line.
 void writeLoopToDevNull(benchmark::State& state)
 {
@@ -137,6 +155,7 @@ void counts(benchmark::internal::Benchmark* bench)
 
 BENCHMARK(solveDiscarding)->Apply(counts);
 BENCHMARK(solveToDevNull)->Apply(counts);
+BENCHMARK(streamLoopToDevNull)->Apply(counts);
 BENCHMARK(writeLoopToDevNull)->Apply(counts);
 
 int main(int argc, char** argv)
