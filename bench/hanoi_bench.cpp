@@ -125,7 +125,8 @@ void streamLoopToDevNull(benchmark::State& state)
     const StdoutToDevNull redirect;
     while (state.KeepRunning()) {
         for (std::int64_t i = 0; i < moves; ++i) {
-            std::cout << "Move disk " << disk << " from rod " << from_rod << " to rod " << to_rod << std::endl;
+            std::cout << "Move disk " << disk << " from rod " << from_rod << " to rod " << to_rod
+                      << std::endl;
         }
     }
     state.SetItemsProcessed(state.iterations() * moves);

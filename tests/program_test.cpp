@@ -180,14 +180,17 @@ Outcome run(const Child& child)
     if (pid == 0) {
         becomeProgram(child, err.fd(), report[1], argv.data(), filter);
     }
-    close(report[1]);
-    ChildFailure failure{};
-    const bool failed = pid > 0 && read(report[0], &failure, sizeof failure) == sizeof failure;
-    close(report[0]);
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
+        close(report[0]);
+        close(report[1]);
         return outcome;
     }
+    // The child's end closes at exec; anything read before that is a failure.
+    close(report[1]);
+    ChildFailure failure{};
+    const bool failed = read(report[0], &failure, sizeof failure) == sizeof failure;
+    close(report[0]);
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }

@@ -247,6 +247,8 @@ TEST_P(Counts, MoveTheWholeStackLegallyInTheFewestMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Solver, Counts, testing::Range(1, 13), [](const testing::TestParamInfo<int>& count) {
+    // Not "n" + std::to_string(...): g++ 12 at -O3 in C++20 warns falsely
+    // (-Wrestrict) on that form of operator+.
     std::string name = std::to_string(count.param);
     name.insert(0, 1, 'n');
     return name;
