@@ -1,9 +1,9 @@
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <new>
 #include <unistd.h>
 
 // Moves the n smallest disks from from_rod to to_rod, writing each move as it
@@ -40,16 +40,13 @@ int main()
 {
     const int N = 3;
 
-    // The stream's own buffer takes the pieces of a line more cheaply than C
-    // stdio does; each std::endl still writes its line with one write(2).
-    // Setting it up allocates, and running out of memory deserves a message
-    // and a failure status, not an abort.
-    try {
-        std::ios_base::sync_with_stdio(false);
-    } catch (const std::bad_alloc&) {
-        std::fputs("hanoi: memory exhausted\n", stderr);
-        return 1;
-    }
+    // std::cout stays synced with C stdio, so every piece of a line goes
+    // into stdout's buffer and each std::endl writes the line with one
+    // write(2). stdio would allocate that buffer on the first write and,
+    // without the memory, fall back to writing byte by byte: give it one
+    // that needs no allocation.
+    static std::array<char, BUFSIZ> line_buffer;
+    std::setvbuf(stdout, line_buffer.data(), _IOFBF, line_buffer.size());
 
     // Writes that succeed leave errno alone; clear it first so that a stale
     // value is never reported as the reason for a failure.
@@ -62,8 +59,9 @@ int main()
         return writeError(errno);
     }
     // Some file systems report a failed write-back only when the file is
-    // closed. Every line has been flushed and C stdio never wrote to this
-    // descriptor, so closing it is the last chance to see the output lost.
+    // closed. Every line has been flushed and stdout's buffer is empty, so
+    // nothing is written after this: closing the descriptor is the last
+    // chance to see the output lost.
     if (close(STDOUT_FILENO) != 0) {
         return writeError(errno);
     }

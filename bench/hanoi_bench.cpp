@@ -161,9 +161,6 @@ BENCHMARK(writeLoopToDevNull)->Apply(counts);
 
 int main(int argc, char** argv)
 {
-    // As the program does before it writes; the report then shares the
-    // unsynced std::cout.
-    std::ios_base::sync_with_stdio(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -10,10 +10,9 @@
 #include <new>
 
 namespace {
-// Global by necessity: the replaced operator new has nowhere else to keep them.
+// Global by necessity: the replaced operator new has nowhere else to keep it.
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<long> allocations{0};
-std::atomic<bool> failing{false};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 } // namespace
 
@@ -22,19 +21,11 @@ long allocationCount()
     return allocations.load();
 }
 
-void failAllocations(bool fail)
-{
-    failing.store(fail);
-}
-
 // The replacements must allocate with malloc and free: nothing else lies below them.
 // NOLINTBEGIN(cppcoreguidelines-no-malloc)
 void* operator new(std::size_t size)
 {
     ++allocations;
-    if (failing.load()) {
-        throw std::bad_alloc();
-    }
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <iterator>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -38,8 +40,14 @@ struct StdoutFault {
     int error;
 };
 
+// A limit on the program's memory, set just before it starts.
+struct MemoryLimit {
+    decltype(RLIMIT_AS) resource;
+    rlim_t bytes;
+};
+
 // How to start the program: its standard input and output (either may be
-// `closed`), its arguments, SIGPIPE, and a fault to inject.
+// `closed`), its arguments, SIGPIPE, a fault to inject and a memory limit.
 struct Child {
     Child(int in, int out, std::vector<std::string> arguments = {})
         : stdin_fd(in), stdout_fd(out), args(std::move(arguments))
@@ -50,6 +58,7 @@ struct Child {
     std::vector<std::string> args;
     bool ignore_sigpipe = false; // otherwise SIGPIPE is at its default
     std::optional<StdoutFault> fault;
+    std::optional<MemoryLimit> memory_limit;
 };
 
 struct Outcome {
@@ -104,15 +113,17 @@ std::vector<sock_filter> faultFilter(const StdoutFault& fault)
 #endif
 }
 
-// What the child reports when it cannot run the program.
+// What the child reports when it cannot run the program: the step that
+// failed and its errno.
+enum class Step { Exec, Filter };
 struct ChildFailure {
-    int filter_refused; // 1: the kernel refused the filter; 0: exec failed
+    Step step;
     int error;
 };
 
-[[noreturn]] void reportFailure(int report_fd, int filter_refused)
+[[noreturn]] void reportFailure(int report_fd, Step step)
 {
-    const ChildFailure failure{filter_refused, errno};
+    const ChildFailure failure{step, errno};
     [[maybe_unused]] const ssize_t written = write(report_fd, &failure, sizeof failure);
     _exit(127);
 }
@@ -122,17 +133,17 @@ struct ChildFailure {
 [[noreturn]] void becomeProgram(const Child& child, int err_fd, int report_fd, char* const* argv,
                                 std::vector<sock_filter>& filter)
 {
-    const auto fail = [report_fd](int filter_refused) { reportFailure(report_fd, filter_refused); };
+    const auto fail = [report_fd](Step step) { reportFailure(report_fd, step); };
     for (const auto& [fd, target] :
          {std::pair{child.stdin_fd, STDIN_FILENO}, {child.stdout_fd, STDOUT_FILENO}}) {
         if (fd == closed) {
             close(target);
         } else if (dup2(fd, target) < 0) {
-            fail(0);
+            fail(Step::Exec);
         }
     }
     if (dup2(err_fd, STDERR_FILENO) < 0) {
-        fail(0);
+        fail(Step::Exec);
     }
     // The test runner's own signal mask and dispositions must not leak into
     // the program: start it as a shell would.
@@ -146,11 +157,17 @@ struct ChildFailure {
         const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
         if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
             prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-            fail(1);
+            fail(Step::Filter);
+        }
+    }
+    if (child.memory_limit) {
+        const rlimit limit{child.memory_limit->bytes, child.memory_limit->bytes};
+        if (setrlimit(child.memory_limit->resource, &limit) != 0) {
+            fail(Step::Exec);
         }
     }
     execve(HANOI_PROGRAM, argv, environ);
-    reportFailure(report_fd, 0);
+    reportFailure(report_fd, Step::Exec);
 }
 
 // Starts the program as `child` says, captures its standard error and waits
@@ -196,10 +213,11 @@ Outcome run(const Child& child)
     }
     if (failed) {
         outcome.not_started =
-            std::string(failure.filter_refused != 0 ? "the kernel refuses a seccomp filter: "
-                                                    : "cannot start " HANOI_PROGRAM ": ") +
+            std::string(failure.step == Step::Filter ? "the kernel refuses a seccomp filter: "
+                                                     : "cannot start " HANOI_PROGRAM ": ") +
             std::strerror(failure.error);
-        if (failure.filter_refused == 0) {
+        // Under a tight memory limit the kernel may refuse to start the program.
+        if (failure.step == Step::Exec && !child.memory_limit) {
             ADD_FAILURE() << outcome.not_started;
         }
         return outcome;
@@ -266,31 +284,63 @@ TEST(Program, IgnoresATerminalOnStandardInput)
     close(master);
 }
 
-// Each line must leave the program as a write of its own. A sequenced-packet
-// socket keeps the boundaries of every write, so the reader sees them.
-TEST(Program, WritesEachLineAsItIsMade)
-{
-    std::array<int, 2> sockets{};
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets.data()), 0);
-    const TempFile in;
-    const Outcome outcome = run(Child(in.fd(), sockets[1]));
-    close(sockets[1]);
-
-    std::vector<std::string> writes;
-    std::array<char, 4096> packet{};
-    for (ssize_t got = 0; (got = recv(sockets[0], packet.data(), packet.size(), 0)) > 0;) {
-        writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
+// Standard output that keeps each write(2) apart: a sequenced-packet socket
+// delivers the data of every write as one packet.
+class WriteRecorder {
+public:
+    WriteRecorder()
+    {
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets_.data()) != 0) {
+            throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
+        }
     }
-    close(sockets[0]);
+    ~WriteRecorder()
+    {
+        close(sockets_[0]);
+        close(sockets_[1]);
+    }
+    WriteRecorder(const WriteRecorder&) = delete;
+    WriteRecorder& operator=(const WriteRecorder&) = delete;
+    WriteRecorder(WriteRecorder&&) = delete;
+    WriteRecorder& operator=(WriteRecorder&&) = delete;
 
-    EXPECT_EQ(outcome.status, 0);
+    [[nodiscard]] int fd() const { return sockets_[1]; }
+
+    // Every write made so far, once the writer has ended.
+    [[nodiscard]] std::vector<std::string> writes() const
+    {
+        std::vector<std::string> writes;
+        std::array<char, 4096> packet{};
+        for (ssize_t got = 0; (got = recv(sockets_[0], packet.data(), packet.size(), MSG_DONTWAIT)) > 0;) {
+            writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
+        }
+        return writes;
+    }
+
+private:
+    std::array<int, 2> sockets_{};
+};
+
+// The expected output as its lines, each with its newline.
+std::vector<std::string> expectedLines()
+{
     std::vector<std::string> lines;
     const std::string expected = expectedOutput();
     for (std::size_t start = 0, end = 0; start < expected.size(); start = end + 1) {
         end = expected.find('\n', start);
         lines.push_back(expected.substr(start, end - start + 1));
     }
-    EXPECT_EQ(writes, lines);
+    return lines;
+}
+
+// Each line must leave the program as a write of its own.
+TEST(Program, WritesEachLineAsItIsMade)
+{
+    const WriteRecorder out;
+    const TempFile in;
+    const Outcome outcome = run(Child(in.fd(), out.fd()));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(out.writes(), expectedLines());
 }
 
 // The writing end of a pipe whose reader has already gone.
@@ -389,6 +439,68 @@ INSTANTIATE_TEST_SUITE_P(Program, WriteFailures,
                                          WriteFailure{"CloseFails", Sink::FileWhoseCloseFails, EIO},
                                          WriteFailure{"WritesFailOverQuota", Sink::FileWhoseWritesFail,
                                                       EDQUOT}),
+                         NameField());
+
+struct MemoryLimitCase {
+    const char* name;
+    decltype(RLIMIT_AS) resource;
+};
+
+class MemoryLimits : public testing::TestWithParam<MemoryLimitCase> {};
+
+// Under every limit, from one at which the program cannot start up to the
+// first at which it runs cleanly, it either never reaches the point of
+// writing or ends in one of its two documented ways; never by an abort, and
+// never with a line split across writes.
+TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
+{
+#ifdef HANOI_PROGRAM_SANITIZED
+    GTEST_SKIP() << "a sanitized program reserves far more address space than any of these limits";
+#endif
+    constexpr rlim_t step = 4096;
+    constexpr rlim_t ceiling = rlim_t{256} << 20;
+    const std::vector<std::string> lines = expectedLines();
+    std::optional<rlim_t> first_clean;
+    for (rlim_t bytes = step; bytes <= ceiling && !first_clean; bytes += step) {
+        SCOPED_TRACE(testing::Message() << GetParam().name << " = " << bytes / 1024 << " KiB");
+        const WriteRecorder out;
+        const TempFile in;
+        Child child(in.fd(), out.fd());
+        child.memory_limit = MemoryLimit{GetParam().resource, bytes};
+        const Outcome outcome = run(child);
+        const std::vector<std::string> writes = out.writes();
+
+        // Whatever was written is whole lines, in order.
+        ASSERT_LE(writes.size(), lines.size());
+        EXPECT_TRUE(std::equal(writes.begin(), writes.end(), lines.begin()));
+        EXPECT_EQ(outcome.err.find("terminate called"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(!outcome.exited && outcome.status == SIGABRT) << outcome.err;
+        if (outcome.exited && outcome.status == 0) {
+            EXPECT_EQ(writes, lines);
+            EXPECT_EQ(outcome.err, "");
+            ASSERT_GT(bytes, step) << "the lowest limit must be one at which the program cannot start";
+            first_clean = bytes;
+        } else if (outcome.exited && outcome.status == 1) {
+            EXPECT_EQ(outcome.err.rfind("hanoi: ", 0), 0U) << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+            EXPECT_EQ(outcome.err.back(), '\n') << outcome.err;
+        } else {
+            // Ended, or refused, before the program could write anything:
+            // by the kernel, the dynamic loader or the C library's start-up.
+            EXPECT_TRUE(writes.empty());
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+    ASSERT_TRUE(first_clean) << "the program never ran cleanly under " << ceiling / 1024 << " KiB";
+    RecordProperty("first_clean_kib", std::to_string(*first_clean / 1024));
+    std::cout << GetParam().name << ": runs cleanly from " << *first_clean / 1024 << " KiB\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, MemoryLimits,
+                         testing::Values(MemoryLimitCase{"AddressSpace", RLIMIT_AS},
+                                         MemoryLimitCase{"DataSegment", RLIMIT_DATA}),
                          NameField());
 
 } // namespace

@@ -121,6 +121,16 @@ protected:
     int_type overflow(int_type /*ch*/) override { return traits_type::eof(); }
 };
 
+// A buffer over fixed storage: writing into it never allocates.
+class FixedBuffer : public std::streambuf {
+public:
+    FixedBuffer() { setp(storage_.data(), storage_.data() + storage_.size()); }
+    [[nodiscard]] std::string text() const { return {pbase(), pptr()}; }
+
+private:
+    std::array<char, 1 << 16> storage_{};
+};
+
 struct EntryPointRun {
     int status = -1;
     std::string err;
@@ -131,10 +141,6 @@ struct EntryPointRun {
 // output, so the test's own descriptor is saved and put back.
 EntryPointRun runEntryPoint(std::streambuf* buffer)
 {
-    // The entry point unsyncs the standard streams, which gives std::cout a
-    // new buffer, but only on the first call: make that call here, so the
-    // capture below stays in place.
-    std::ios_base::sync_with_stdio(false);
     const TempFile err;
     std::fflush(stdout);
     std::fflush(stderr);
@@ -177,21 +183,18 @@ TEST(EntryPoint, ReportsAFailureWithoutAReasonAsAWriteError)
     EXPECT_EQ(run.err, "hanoi: write error\n");
 }
 
-// Setting up the unsynced stream allocates; without memory the entry point
-// must say so and fail, not die by an uncaught std::bad_alloc.
-TEST(EntryPointDeathTest, ReportsMemoryExhaustedInsteadOfAborting)
+// The entry point needs no memory of its own: whatever the limit it runs
+// under, it never has to report running out. A fixed buffer stands in for
+// standard output, so that the stream cannot allocate either.
+TEST(EntryPoint, AllocatesNothing)
 {
-    // A fresh process, in which the entry point sets the stream up for the
-    // first time.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            failAllocations(true);
-            const int status = hanoi_main();
-            failAllocations(false);
-            std::exit(status);
-        },
-        testing::ExitedWithCode(1), "^hanoi: memory exhausted\n$");
+    FixedBuffer buffer;
+    const long before = allocationCount();
+    const EntryPointRun run = runEntryPoint(&buffer);
+    const long during_run = allocationCount() - before;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(buffer.text(), expectedOutput());
+    EXPECT_EQ(during_run, 0);
 }
 
 // Replays the moves on three real rods X, Y and Z: each line must name the
@@ -296,16 +299,6 @@ TEST(Solver, FlushesOnceAfterEveryLineAndNowhereElse)
     EXPECT_EQ(line_ends.size(), 15U);
     EXPECT_EQ(recorder.flushes, line_ends);
 }
-
-// A buffer over fixed storage: writing into it never allocates.
-class FixedBuffer : public std::streambuf {
-public:
-    FixedBuffer() { setp(storage_.data(), storage_.data() + storage_.size()); }
-    [[nodiscard]] std::string text() const { return {pbase(), pptr()}; }
-
-private:
-    std::array<char, 1 << 16> storage_{};
-};
 
 TEST(Solver, AllocatesNothing)
 {
