@@ -1,0 +1,108 @@
+# Checks what the README and the man page quote of the program against the
+# program itself: its output (the README's example and the captions of its
+# drawing of the rods), its size in bytes, its exit statuses and its
+# diagnostics. The program is run twice, cleanly and onto a full device.
+#   cmake -DPROGRAM=... -DREADME=... -DPAGE=... -DWORK_DIR=... -P docs_test.cmake
+cmake_minimum_required(VERSION 3.25)
+file(MAKE_DIRECTORY "${WORK_DIR}")
+execute_process(COMMAND "${PROGRAM}" OUTPUT_FILE "${WORK_DIR}/output.txt" RESULT_VARIABLE clean_status)
+execute_process(COMMAND "${PROGRAM}" OUTPUT_FILE /dev/full ERROR_VARIABLE message RESULT_VARIABLE failed_status)
+file(READ "${WORK_DIR}/output.txt" output)
+string(LENGTH "${output}" size)
+string(STRIP "${message}" message)
+if(NOT clean_status EQUAL 0 OR NOT failed_status EQUAL 1 OR NOT message MATCHES "^(hanoi: write error): (.+)$")
+    message(FATAL_ERROR "the program itself misbehaves: ${clean_status}, ${failed_status}, \"${message}\"")
+endif()
+# What it prints, as a document may quote it: whole, with the reason as a
+# placeholder, or without a reason, as when the system gives none.
+set(diagnostics "${message}" "${CMAKE_MATCH_1}: reason" "${CMAKE_MATCH_1}: REASON" "${CMAKE_MATCH_1}")
+set(statuses ${clean_status} ${failed_status})
+
+set(failures "")
+macro(fail text)
+    string(APPEND failures "\n  ${text}")
+endmacro()
+
+# Claims of size, of exit status and quoted diagnostics in TEXT, from DOC.
+function(check_claims doc text)
+    string(REGEX REPLACE "[ \n]+" " " prose "${text}")
+    string(REGEX MATCHALL "[0-9,]+ bytes" claims "${prose}")
+    foreach(claim IN LISTS claims)
+        if(NOT claim STREQUAL "${size} bytes")
+            fail("${doc} says \"${claim}\"; the output is ${size} bytes")
+        endif()
+    endforeach()
+    string(REGEX MATCHALL "status [0-9]+" claims "${prose}")
+    foreach(claim IN LISTS claims)
+        string(REGEX REPLACE "status " "" status "${claim}")
+        if(NOT status IN_LIST statuses)
+            fail("${doc} says \"${claim}\"; the program exits with ${statuses}")
+        endif()
+    endforeach()
+    foreach(quoted IN LISTS ARGN)
+        if(NOT quoted IN_LIST diagnostics)
+            fail("${doc} quotes \"${quoted}\", which the program never prints")
+        endif()
+    endforeach()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# The README: its first block is the output; its drawing's captions, "4:
+# disk 3 A to C", must be the moves of those lines.
+file(READ "${README}" readme)
+if(NOT readme MATCHES "```\n([^`]*)```")
+    fail("the README has no block of example output")
+elseif(NOT CMAKE_MATCH_1 STREQUAL output)
+    fail("the README's example output is\n${CMAKE_MATCH_1}instead of\n${output}")
+endif()
+string(REGEX MATCHALL "[1-7]: disk [0-9] [A-C] to [A-C]" captions "${readme}")
+list(LENGTH captions count)
+if(NOT count EQUAL 7)
+    fail("the README's drawing has ${count} captions of moves, not 7")
+endif()
+string(REPLACE "\n" ";" lines "${output}")
+foreach(caption IN LISTS captions)
+    string(REGEX MATCH "^([1-7]): disk ([0-9]) ([A-C]) to ([A-C])$" parts "${caption}")
+    math(EXPR index "${CMAKE_MATCH_1} - 1")
+    list(GET lines ${index} line)
+    if(NOT line STREQUAL "Move disk ${CMAKE_MATCH_2} from rod ${CMAKE_MATCH_3} to rod ${CMAKE_MATCH_4}")
+        fail("the README's drawing has \"${caption}\"; line ${CMAKE_MATCH_1} is \"${line}\"")
+    endif()
+endforeach()
+string(REGEX MATCHALL "`hanoi: [^`]*`" quoted "${readme}")
+string(REPLACE "`" "" quoted "${quoted}")
+# What the program does is told before the build instructions; what comes
+# after may quote other programs.
+string(FIND "${readme}" "\n## " end)
+string(SUBSTRING "${readme}" 0 ${end} description)
+check_claims(README "${description}" ${quoted})
+
+# The man page: each statement of a diagnostic, its markup taken away, and
+# the statuses under EXIT STATUS, which must be exactly the program's.
+file(READ "${PAGE}" page)
+string(REGEX MATCHALL "[^\n]*hanoi: [^\n]*" quoted "${page}")
+set(texts "")
+foreach(line IN LISTS quoted)
+    string(REGEX REPLACE "^\\.[A-Z]+ " "" line "${line}")
+    string(REGEX REPLACE "\\\\\\(lq|\\\\\\(rq|\"|[.,;]$" "" line "${line}")
+    string(REGEX REPLACE "  +" " " line "${line}")
+    string(STRIP "${line}" line)
+    list(APPEND texts "${line}")
+endforeach()
+# BUGS tells of the C library's start-up, not of the program.
+string(REGEX REPLACE "\n\\.SH BUGS\n.*(\n\\.SH )" "\\1" page_without_bugs "${page}")
+string(REGEX REPLACE "\\\\f[BIRP]|\\\\" "" plain "${page_without_bugs}")
+check_claims("the man page" "${plain}" ${texts})
+if(NOT page MATCHES "\n\\.SH EXIT STATUS\n(.*)\n\\.SH ")
+    fail("the man page has no EXIT STATUS section")
+endif()
+string(REGEX MATCHALL "\\.TP\n\\.B [0-9]+\n" listed "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\\.TP\n\\.B ([0-9]+)\n" "\\1" listed "${listed}")
+if(NOT listed STREQUAL "${statuses}")
+    fail("the man page lists the exit statuses \"${listed}\"; the program's are \"${statuses}\"")
+endif()
+
+if(NOT failures STREQUAL "")
+    message(FATAL_ERROR "the documents say what the program does not do:${failures}")
+endif()
+message("README and man page agree with the program: ${size} bytes, statuses ${statuses}, \"${message}\"")
