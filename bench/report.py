@@ -3,23 +3,28 @@
 
     python3 bench/report.py [build/release/bench/hanoi_bench]
 
-The benchmark runs with interleaved repetitions and reports medians in its
-JSON format; this script only reads that JSON and divides.
+The benchmark runs in rounds; in each round every row is measured once, one
+after the other, so that the rows of a round see the machine in the same
+state. The table gives the median over the rounds of the program's moves per
+second, and the median of the ratios of each round's pair of rows.
 """
 
 import json
 import platform
+import statistics
 import subprocess
 import sys
+import time
 
-# Many short repetitions: on a shared machine whose speed drifts, the median
-# of many is what keeps the ratios steady.
-REPETITIONS = 40
-MIN_TIME = 0.05  # seconds for each repetition of each row
+# Many short rounds: on a shared machine whose speed drifts, the median of
+# many paired ratios is what keeps the figures steady.
+ROUNDS = 40
+MIN_TIME = 0.05  # seconds for each row in each round
 COUNTS = (4, 8, 12, 16)
 PROGRAM = "solveToDevNull"
 STREAM_LOOP = "streamLoopToDevNull"
 WRITE_LOOP = "writeLoopToDevNull"
+ROWS = (PROGRAM, STREAM_LOOP, WRITE_LOOP)
 
 
 def cpu_model():
@@ -33,58 +38,69 @@ def cpu_model():
     return platform.processor() or platform.machine()
 
 
-def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/hanoi_bench"
-    rows = (PROGRAM, STREAM_LOOP, WRITE_LOOP)
-    runs = len(rows) * len(COUNTS) * REPETITIONS
-    # Besides MIN_TIME, each repetition spends about 0.2 s setting up and
-    # searching for its number of iterations, and as much as MIN_TIME again
-    # in that search.
-    print(
-        f"Running {bench}: {len(rows)} rows x {len(COUNTS)} counts x {REPETITIONS} "
-        f"interleaved repetitions, about {runs * (0.2 + 2 * MIN_TIME) / 60:.0f} minutes...",
-        file=sys.stderr,
-        flush=True,
-    )
+def run_round(bench):
+    """One run of every reported row, and of nothing else: its JSON report."""
     result = subprocess.run(
         [
             bench,
-            f"--benchmark_filter=^({'|'.join(rows)})/",
-            f"--benchmark_repetitions={REPETITIONS}",
+            f"--benchmark_filter=^({'|'.join(ROWS)})/n:({'|'.join(map(str, COUNTS))})$",
             f"--benchmark_min_time={MIN_TIME}",
-            "--benchmark_enable_random_interleaving=true",
-            "--benchmark_report_aggregates_only=true",
             "--benchmark_format=json",
         ],
         stdout=subprocess.PIPE,
         check=True,
     )
-    report = json.loads(result.stdout)
+    return json.loads(result.stdout)
 
-    medians = {}
+
+def by_row(report):
+    """The runs of one report, keyed by (row, count)."""
+    runs = {}
     for run in report["benchmarks"]:
-        if run.get("aggregate_name") == "median":
-            name, count = run["run_name"].split("/n:")
-            medians[(name, int(count))] = run
-    context = report["context"]
+        name, count = run["run_name"].split("/n:")
+        runs[(name, int(count))] = run
+    return runs
 
-    print(
-        f"Median of {REPETITIONS} interleaved repetitions on {cpu_model()}, "
-        f"{context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz:"
-    )
-    print()
-    print("| n | moves | program, moves/s | program / stream loop | program / write loop |")
-    print("|---:|---:|---:|---:|---:|")
+
+def table(rounds):
+    """The Markdown table for a list of rounds, each keyed as by_row keys."""
+    lines = [
+        "| n | moves | program, moves/s | program / stream loop | program / write loop |",
+        "|---:|---:|---:|---:|---:|",
+    ]
     for count in COUNTS:
-        program = medians[(PROGRAM, count)]
-        stream_loop = medians[(STREAM_LOOP, count)]
-        write_loop = medians[(WRITE_LOOP, count)]
-        print(
-            f"| {count} | {2**count - 1:,} "
-            f"| {program['items_per_second'] / 1e6:.2f} M "
-            f"| {program['real_time'] / stream_loop['real_time']:.2f} "
-            f"| {program['real_time'] / write_loop['real_time']:.2f} |"
+
+        def ratio(floor, count=count):
+            return statistics.median(
+                runs[(PROGRAM, count)]["real_time"] / runs[(floor, count)]["real_time"] for runs in rounds
+            )
+
+        speed = statistics.median(runs[(PROGRAM, count)]["items_per_second"] for runs in rounds)
+        lines.append(
+            f"| {count} | {2**count - 1:,} | {speed / 1e6:.2f} M "
+            f"| {ratio(STREAM_LOOP):.2f} | {ratio(WRITE_LOOP):.2f} |"
         )
+    return lines
+
+
+def main():
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/hanoi_bench"
+    # The first round tells how long all of them take on this machine.
+    start = time.monotonic()
+    reports = [run_round(bench)]
+    estimate = (time.monotonic() - start) * ROUNDS
+    print(
+        f"Running {bench}: {ROUNDS} rounds of {len(ROWS)} rows x {len(COUNTS)} counts, "
+        f"about {max(1, round(estimate / 60))} minutes here...",
+        file=sys.stderr,
+        flush=True,
+    )
+    reports += [run_round(bench) for _ in range(ROUNDS - 1)]
+    context = reports[0]["context"]
+
+    print(f"Median of {ROUNDS} rounds on {cpu_model()}, {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz:")
+    print()
+    print("\n".join(table([by_row(report) for report in reports])))
     if context.get("library_build_type") == "debug":
         print()
         print(
