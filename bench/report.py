@@ -88,10 +88,10 @@ def main():
     # The first round tells how long all of them take on this machine.
     start = time.monotonic()
     reports = [run_round(bench)]
-    estimate = (time.monotonic() - start) * ROUNDS
+    minutes = max(1, round((time.monotonic() - start) * ROUNDS / 60))
     print(
         f"Running {bench}: {ROUNDS} rounds of {len(ROWS)} rows x {len(COUNTS)} counts, "
-        f"about {max(1, round(estimate / 60))} minutes here...",
+        f"about {minutes} minute{'s' if minutes > 1 else ''} here...",
         file=sys.stderr,
         flush=True,
     )

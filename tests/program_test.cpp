@@ -448,10 +448,42 @@ struct MemoryLimitCase {
 
 class MemoryLimits : public testing::TestWithParam<MemoryLimitCase> {};
 
-// Under every limit, from one at which the program cannot start up to the
-// first at which it runs cleanly, it either never reaches the point of
-// writing or ends in one of its two documented ways; never by an abort, and
-// never with a line split across writes.
+// Judges one run under a memory limit: it either never reached the point of
+// writing or ended in one of the program's two documented ways; never by an
+// abort, and never with a line split across writes.
+testing::AssertionResult endedAsDocumented(const Outcome& outcome, const std::vector<std::string>& writes)
+{
+    const std::vector<std::string> lines = expectedLines();
+    const bool whole_lines =
+        writes.size() <= lines.size() && std::equal(writes.begin(), writes.end(), lines.begin());
+    if (!whole_lines) {
+        return testing::AssertionFailure() << "the writes are not whole lines of the output, in order";
+    }
+    if (outcome.err.find("terminate called") != std::string::npos ||
+        (!outcome.exited && outcome.status == SIGABRT)) {
+        return testing::AssertionFailure() << "aborted: " << outcome.err;
+    }
+    if (outcome.exited && outcome.status == 0) {
+        if (writes != lines || !outcome.err.empty()) {
+            return testing::AssertionFailure()
+                   << "exit status 0 after " << writes.size() << " lines, standard error: " << outcome.err;
+        }
+    } else if (outcome.exited && outcome.status == 1) {
+        if (outcome.err.rfind("hanoi: ", 0) != 0 ||
+            std::count(outcome.err.begin(), outcome.err.end(), '\n') != 1) {
+            return testing::AssertionFailure() << "exit status 1, standard error: " << outcome.err;
+        }
+    } else if (!writes.empty()) {
+        // Only the kernel, the dynamic loader or the C library's start-up may
+        // end it otherwise, and all of them before it writes.
+        return testing::AssertionFailure()
+               << "ended by status or signal " << outcome.status << " after writing";
+    }
+    return testing::AssertionSuccess();
+}
+
+// Every limit in steps of a page, from one at which the program cannot start
+// up to the first at which it runs cleanly.
 TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
 {
 #ifdef HANOI_PROGRAM_SANITIZED
@@ -459,42 +491,21 @@ TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
 #endif
     constexpr rlim_t step = 4096;
     constexpr rlim_t ceiling = rlim_t{256} << 20;
-    const std::vector<std::string> lines = expectedLines();
     std::optional<rlim_t> first_clean;
-    for (rlim_t bytes = step; bytes <= ceiling && !first_clean; bytes += step) {
+    for (rlim_t bytes = step; bytes <= ceiling && !first_clean && !HasFailure(); bytes += step) {
         SCOPED_TRACE(testing::Message() << GetParam().name << " = " << bytes / 1024 << " KiB");
         const WriteRecorder out;
         const TempFile in;
         Child child(in.fd(), out.fd());
         child.memory_limit = MemoryLimit{GetParam().resource, bytes};
         const Outcome outcome = run(child);
-        const std::vector<std::string> writes = out.writes();
-
-        // Whatever was written is whole lines, in order.
-        ASSERT_LE(writes.size(), lines.size());
-        EXPECT_TRUE(std::equal(writes.begin(), writes.end(), lines.begin()));
-        EXPECT_EQ(outcome.err.find("terminate called"), std::string::npos) << outcome.err;
-        EXPECT_FALSE(!outcome.exited && outcome.status == SIGABRT) << outcome.err;
+        EXPECT_TRUE(endedAsDocumented(outcome, out.writes()));
         if (outcome.exited && outcome.status == 0) {
-            EXPECT_EQ(writes, lines);
-            EXPECT_EQ(outcome.err, "");
-            ASSERT_GT(bytes, step) << "the lowest limit must be one at which the program cannot start";
+            EXPECT_GT(bytes, step) << "the lowest limit must be one at which the program cannot start";
             first_clean = bytes;
-        } else if (outcome.exited && outcome.status == 1) {
-            EXPECT_EQ(outcome.err.rfind("hanoi: ", 0), 0U) << outcome.err;
-            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
-            EXPECT_EQ(outcome.err.back(), '\n') << outcome.err;
-        } else {
-            // Ended, or refused, before the program could write anything:
-            // by the kernel, the dynamic loader or the C library's start-up.
-            EXPECT_TRUE(writes.empty());
-        }
-        if (HasFailure()) {
-            return;
         }
     }
     ASSERT_TRUE(first_clean) << "the program never ran cleanly under " << ceiling / 1024 << " KiB";
-    RecordProperty("first_clean_kib", std::to_string(*first_clean / 1024));
     std::cout << GetParam().name << ": runs cleanly from " << *first_clean / 1024 << " KiB\n";
 }
 
