@@ -1,9 +1,8 @@
 # Reads the top entry of the Debian changelog. Its version must be the
-# project's, and its date is the release date: the date in the man page and
-# the timestamp of every file in the package, so that nothing in the build
-# reads the clock. In a project this sets
+# project's, and its date is the release date, the date in the man page, so
+# that nothing in the build reads the clock; dpkg takes the packages'
+# timestamps from the same entry. In a project this sets
 #   HANOI_RELEASE_DATE   the date of that moment in UTC, as YYYY-MM-DD
-#   HANOI_RELEASE_EPOCH  the entry's date in seconds since 1970, in UTC
 # Included by a script (cmake -P), it only defines hanoi_read_changelog.
 
 # Sets <prefix>_PACKAGE, _VERSION, _EPOCH and _DATE from the top entry of
@@ -82,7 +81,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
 
-set(HANOI_CHANGELOG "${PROJECT_SOURCE_DIR}/doc/changelog")
+set(HANOI_CHANGELOG "${PROJECT_SOURCE_DIR}/debian/changelog")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${HANOI_CHANGELOG}")
 hanoi_read_changelog("${HANOI_CHANGELOG}" changelog)
 if(NOT changelog_PACKAGE STREQUAL PROJECT_NAME OR NOT changelog_VERSION STREQUAL PROJECT_VERSION)
@@ -93,5 +92,4 @@ if(NOT changelog_PACKAGE STREQUAL PROJECT_NAME OR NOT changelog_VERSION STREQUAL
             "project(VERSION)"
     )
 endif()
-set(HANOI_RELEASE_EPOCH ${changelog_EPOCH})
 set(HANOI_RELEASE_DATE ${changelog_DATE})
