@@ -65,7 +65,8 @@ struct Outcome {
     bool exited = false;
     int status = -1; // the exit status, or the signal that ended it
     std::string err;
-    std::string not_started; // why the child never ran the program
+    std::string not_started;    // why the child never ran the program
+    bool limit_ignored = false; // the memory limit was accepted but never applied
 };
 
 sock_filter statement(unsigned code, std::uint32_t k)
@@ -137,7 +138,7 @@ std::vector<sock_filter> faultFilter(const StdoutFault& fault)
 
 // What the child reports when it cannot run the program: the step that
 // failed and its errno.
-enum class Step { Exec, Filter };
+enum class Step { Exec, Filter, Limit };
 struct ChildFailure {
     Step step;
     int error;
@@ -187,9 +188,48 @@ struct ChildFailure {
         if (setrlimit(child.memory_limit->resource, &limit) != 0) {
             fail(Step::Exec);
         }
+        // An emulator may say yes and keep the limit from its guest.
+        rlimit applied{};
+        if (getrlimit(child.memory_limit->resource, &applied) != 0 || applied.rlim_cur != limit.rlim_cur) {
+            fail(Step::Limit);
+        }
     }
     execve(HANOI_PROGRAM, argv, environ);
     reportFailure(report_fd, Step::Exec);
+}
+
+// Who refuses the filter: under qemu-user it is the emulator, which cannot
+// apply a filter meant for the guest's system calls to its own.
+std::string filterRefuser()
+{
+#ifdef HANOI_EMULATOR
+    return HANOI_EMULATOR " (qemu-user) refuses seccomp filters";
+#else
+    return "the kernel refuses a seccomp filter";
+#endif
+}
+
+// Why a memory limit set in the child did not take: qemu-user accepts one
+// and never applies it, since it would limit the emulator's own memory.
+std::string limitIgnorer()
+{
+#ifdef HANOI_EMULATOR
+    return HANOI_EMULATOR " (qemu-user) accepts memory limits but does not apply them";
+#else
+    return "setrlimit accepted a memory limit that getrlimit does not show";
+#endif
+}
+
+// A foreign program reaches its emulator only through binfmt_misc.
+std::string execHint([[maybe_unused]] const ChildFailure& failure)
+{
+#ifdef HANOI_EMULATOR
+    if (failure.step == Step::Exec && failure.error == ENOEXEC) {
+        return " (binfmt_misc has no enabled entry that runs this architecture's programs "
+               "with " HANOI_EMULATOR ")";
+    }
+#endif
+    return "";
 }
 
 // Starts the program as `child` says, captures its standard error and waits
@@ -233,13 +273,18 @@ Outcome run(const Child& child)
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
+    if (failed && failure.step == Step::Limit) {
+        outcome.not_started = limitIgnorer();
+        outcome.limit_ignored = true;
+        return outcome;
+    }
     if (failed) {
         outcome.not_started =
-            std::string(failure.step == Step::Filter ? "the kernel refuses a seccomp filter: "
-                                                     : "cannot start " HANOI_PROGRAM ": ") +
-            std::strerror(failure.error);
-        // Under a tight memory limit the kernel may refuse to start the program.
-        if (failure.step == Step::Exec && !child.memory_limit) {
+            (failure.step == Step::Filter ? filterRefuser() : "cannot start " HANOI_PROGRAM) + ": " +
+            std::strerror(failure.error) + execHint(failure);
+        // Under a tight memory limit the kernel may refuse to start the
+        // program, but never for its format.
+        if (failure.step == Step::Exec && (!child.memory_limit || failure.error == ENOEXEC)) {
             ADD_FAILURE() << outcome.not_started;
         }
         return outcome;
@@ -594,6 +639,9 @@ TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
         Child child(in.fd(), out.fd());
         child.memory_limit = MemoryLimit{GetParam().resource, bytes};
         const Outcome outcome = run(child);
+        if (outcome.limit_ignored) {
+            GTEST_SKIP() << outcome.not_started;
+        }
         EXPECT_TRUE(endedAsDocumented(outcome, out.writes()));
         if (outcome.exited && outcome.status == 0) {
             EXPECT_GT(bytes, step) << "the lowest limit must be one at which the program cannot start";
