@@ -1,13 +1,18 @@
 # Configures the source tree afresh, as a plain `cmake -S . -B build` does,
 # and checks that it chose what the project promises by default: an
-# optimised, hardened program, linked as a static PIE.
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX=... -DMULTI_CONFIG=...
-#         -P defaults_test.cmake
+# optimised, hardened program, linked as a static PIE. A cross build's
+# toolchain file, in TOOLCHAIN, is given to it too.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DMAKE_PROGRAM=... -DCXX=... [-DTOOLCHAIN=...]
+#         -DMULTI_CONFIG=... -P defaults_test.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK_DIR}")
+set(toolchain "")
+if(TOOLCHAIN)
+    set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+endif()
 execute_process(
     COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${WORK_DIR}" -G "${GENERATOR}"
-            "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX}" -DBUILD_TESTING=OFF
+            "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_CXX_COMPILER=${CXX}" ${toolchain} -DBUILD_TESTING=OFF
             -DHANOI_BENCHMARKS=OFF
     RESULT_VARIABLE status
     OUTPUT_VARIABLE log

@@ -1,12 +1,15 @@
 # Checks what the README and the man page quote of the program against the
 # program itself: its output (the README's example and the captions of its
 # drawing of the rods), its size in bytes, its exit statuses and its
-# diagnostics. The program is run twice, cleanly and onto a full device.
-#   cmake -DPROGRAM=... -DREADME=... -DPAGE=... -DWORK_DIR=... -P docs_test.cmake
+# diagnostics. The program is run twice, cleanly and onto a full device,
+# through EMULATOR where one is given.
+#   cmake -DPROGRAM=... [-DEMULATOR=qemu-...;args] -DREADME=... -DPAGE=... -DWORK_DIR=... -P docs_test.cmake
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY "${WORK_DIR}")
-execute_process(COMMAND "${PROGRAM}" OUTPUT_FILE "${WORK_DIR}/output.txt" RESULT_VARIABLE clean_status)
-execute_process(COMMAND "${PROGRAM}" OUTPUT_FILE /dev/full ERROR_VARIABLE message RESULT_VARIABLE failed_status)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE "${WORK_DIR}/output.txt" RESULT_VARIABLE clean_status)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE /dev/full ERROR_VARIABLE message
+                RESULT_VARIABLE failed_status
+)
 file(READ "${WORK_DIR}/output.txt" output)
 string(LENGTH "${output}" size)
 string(STRIP "${message}" message)

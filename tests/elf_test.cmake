@@ -1,7 +1,8 @@
 # Checks the built program's ELF headers for every protection that configure
 # found the toolchain could give it. EXPECT lists them: pie, static (no
-# program interpreter), relro, now, noexecstack, fortify (the program's own
-# object calls the checked variants of the C library's functions).
+# program interpreter), relro, now, noexecstack, relr (packed relative
+# relocations), fortify (the program's own object calls the checked variants
+# of the C library's functions).
 #   cmake -DREADELF=... -DPROGRAM=... -DOBJECTS=a.o;... -DEXPECT=pie;... -P elf_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -28,6 +29,7 @@ require(relro "\n +GNU_RELRO ")
 require(now "\\(FLAGS\\) +BIND_NOW|\\(FLAGS_1\\) +Flags: [^\n]*NOW")
 # The stack segment must be readable and writable, not executable.
 require(noexecstack "\n +GNU_STACK +[^\n]* RW +0x")
+require(relr "\\(RELR\\) ")
 if(static IN_LIST EXPECT AND headers MATCHES "\n +INTERP ")
     string(APPEND failures "\n  static: the program names an interpreter")
 endif()

@@ -1,8 +1,8 @@
 # Installs the build into a staging prefix of its own, checks that every file
-# the package expects is there, then runs the installed program and compares
-# what it writes with the fixture.
+# the package expects is there, then runs the installed program (through
+# EMULATOR, where one is given) and compares what it writes with the fixture.
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DSTAGE_PARENT=... -DFILES=a;b;... -DPROGRAM=bin/hanoi
-#         -DEXPECTED=... -P install_test.cmake
+#         [-DEMULATOR=qemu-...;args] -DEXPECTED=... -P install_test.cmake
 # The default component is named so that cmake --install writes its manifest
 # beside the build's own (install_manifest.txt) instead of over it.
 string(RANDOM LENGTH 12 run)
@@ -25,7 +25,7 @@ foreach(installed IN LISTS FILES)
 endforeach()
 
 execute_process(
-    COMMAND "${prefix}/${PROGRAM}"
+    COMMAND ${EMULATOR} "${prefix}/${PROGRAM}"
     OUTPUT_FILE "${prefix}/output.txt"
     ERROR_VARIABLE err
     RESULT_VARIABLE status

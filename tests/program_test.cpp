@@ -65,7 +65,8 @@ struct Outcome {
     bool exited = false;
     int status = -1; // the exit status, or the signal that ended it
     std::string err;
-    std::string not_started; // why the child never ran the program
+    std::string not_started;    // why the child never ran the program
+    bool limit_ignored = false; // the memory limit was accepted but never applied
 };
 
 sock_filter statement(unsigned code, std::uint32_t k)
@@ -79,43 +80,65 @@ sock_filter skipNextIfEqual(std::uint32_t k)
     return {static_cast<std::uint16_t>(BPF_JMP | BPF_JEQ | BPF_K), 1, 0, k};
 }
 
+// The architecture that seccomp reports for this machine's system calls, or
+// 0 where none is known here.
+constexpr std::uint32_t audit_arch =
+#if defined(__x86_64__)
+    AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+    AUDIT_ARCH_I386;
+#elif defined(__aarch64__) && !defined(__AARCH64EB__)
+    AUDIT_ARCH_AARCH64;
+#elif defined(__arm__) && !defined(__ARMEB__)
+    AUDIT_ARCH_ARM;
+#elif defined(__mips64) && defined(__MIPSEL__) && _MIPS_SIM == _ABI64
+    AUDIT_ARCH_MIPSEL64;
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    AUDIT_ARCH_PPC64LE;
+#elif defined(__s390x__)
+    AUDIT_ARCH_S390X;
+#elif defined(__riscv) && __riscv_xlen == 64
+    AUDIT_ARCH_RISCV64;
+#else
+    0;
+#endif
+
+// seccomp_data holds each argument as 64 bits in the machine's byte order;
+// a descriptor is in the low half, which comes second on a big-endian one.
+constexpr std::size_t first_argument_low_half =
+    offsetof(seccomp_data, args) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? sizeof(std::uint32_t) : 0);
+
 // A seccomp filter that fails fault.syscall on descriptor 1 with fault.error
-// and allows everything else; empty where none is written for the machine.
+// and allows everything else; empty where the architecture is not known.
 std::vector<sock_filter> faultFilter(const StdoutFault& fault)
 {
-#if defined(__x86_64__) || defined(__aarch64__)
-#if defined(__x86_64__)
-    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
-#else
-    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
-#endif
+    // Constant for each architecture, but not the same for all of them.
+    // cppcheck-suppress knownConditionTrueFalse
+    if (audit_arch == 0) {
+        return {};
+    }
     const auto load = [](std::size_t offset) {
         return statement(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offset));
     };
     const sock_filter allow = statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
     return {
         load(offsetof(seccomp_data, arch)),
-        skipNextIfEqual(arch),
+        skipNextIfEqual(audit_arch),
         allow,
         load(offsetof(seccomp_data, nr)),
         skipNextIfEqual(static_cast<std::uint32_t>(fault.syscall)),
         allow,
-        // The low half of the first argument, on these little-endian machines.
-        load(offsetof(seccomp_data, args)),
+        load(first_argument_low_half),
         skipNextIfEqual(STDOUT_FILENO),
         allow,
         statement(BPF_RET | BPF_K,
                   SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(fault.error) & SECCOMP_RET_DATA)),
     };
-#else
-    static_cast<void>(fault);
-    return {};
-#endif
 }
 
 // What the child reports when it cannot run the program: the step that
 // failed and its errno.
-enum class Step { Exec, Filter };
+enum class Step { Exec, Filter, Limit };
 struct ChildFailure {
     Step step;
     int error;
@@ -165,9 +188,48 @@ struct ChildFailure {
         if (setrlimit(child.memory_limit->resource, &limit) != 0) {
             fail(Step::Exec);
         }
+        // An emulator may say yes and keep the limit from its guest.
+        rlimit applied{};
+        if (getrlimit(child.memory_limit->resource, &applied) != 0 || applied.rlim_cur != limit.rlim_cur) {
+            fail(Step::Limit);
+        }
     }
     execve(HANOI_PROGRAM, argv, environ);
     reportFailure(report_fd, Step::Exec);
+}
+
+// Who refuses the filter: under qemu-user it is the emulator, which cannot
+// apply a filter meant for the guest's system calls to its own.
+std::string filterRefuser()
+{
+#ifdef HANOI_EMULATOR
+    return HANOI_EMULATOR " (qemu-user) refuses seccomp filters";
+#else
+    return "the kernel refuses a seccomp filter";
+#endif
+}
+
+// Why a memory limit set in the child did not take: qemu-user accepts one
+// and never applies it, since it would limit the emulator's own memory.
+std::string limitIgnorer()
+{
+#ifdef HANOI_EMULATOR
+    return HANOI_EMULATOR " (qemu-user) accepts memory limits but does not apply them";
+#else
+    return "setrlimit accepted a memory limit that getrlimit does not show";
+#endif
+}
+
+// A foreign program reaches its emulator only through binfmt_misc.
+std::string execHint([[maybe_unused]] const ChildFailure& failure)
+{
+#ifdef HANOI_EMULATOR
+    if (failure.step == Step::Exec && failure.error == ENOEXEC) {
+        return " (binfmt_misc has no enabled entry that runs this architecture's programs "
+               "with " HANOI_EMULATOR ")";
+    }
+#endif
+    return "";
 }
 
 // Starts the program as `child` says, captures its standard error and waits
@@ -211,13 +273,18 @@ Outcome run(const Child& child)
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
+    if (failed && failure.step == Step::Limit) {
+        outcome.not_started = limitIgnorer();
+        outcome.limit_ignored = true;
+        return outcome;
+    }
     if (failed) {
         outcome.not_started =
-            std::string(failure.step == Step::Filter ? "the kernel refuses a seccomp filter: "
-                                                     : "cannot start " HANOI_PROGRAM ": ") +
-            std::strerror(failure.error);
-        // Under a tight memory limit the kernel may refuse to start the program.
-        if (failure.step == Step::Exec && !child.memory_limit) {
+            (failure.step == Step::Filter ? filterRefuser() : "cannot start " HANOI_PROGRAM) + ": " +
+            std::strerror(failure.error) + execHint(failure);
+        // Under a tight memory limit the kernel may refuse to start the
+        // program, but never for its format.
+        if (failure.step == Step::Exec && (!child.memory_limit || failure.error == ENOEXEC)) {
             ADD_FAILURE() << outcome.not_started;
         }
         return outcome;
@@ -441,6 +508,79 @@ INSTANTIATE_TEST_SUITE_P(Program, WriteFailures,
                                                       EDQUOT}),
                          NameField());
 
+// Runs a filter from faultFilter on one system call as the kernel runs a
+// seccomp filter: the loads read seccomp_data in the machine's byte order.
+// In-process, so that the filter's arithmetic is checked even where the
+// filter itself cannot be installed.
+std::uint32_t runFilter(const std::vector<sock_filter>& filter, const seccomp_data& call)
+{
+    std::array<unsigned char, sizeof(seccomp_data)> bytes{};
+    std::memcpy(bytes.data(), &call, sizeof call);
+    std::uint32_t accumulator = 0;
+    for (std::size_t next = 0; next < filter.size(); ++next) {
+        const sock_filter& instruction = filter[next];
+        switch (instruction.code) {
+        case BPF_LD | BPF_W | BPF_ABS:
+            if (instruction.k % sizeof accumulator != 0 ||
+                instruction.k + sizeof accumulator > bytes.size()) {
+                ADD_FAILURE() << "a load from outside seccomp_data, at " << instruction.k;
+                return 0;
+            }
+            std::memcpy(&accumulator, &bytes.at(instruction.k), sizeof accumulator);
+            break;
+        case BPF_JMP | BPF_JEQ | BPF_K:
+            next += accumulator == instruction.k ? instruction.jt : instruction.jf;
+            break;
+        case BPF_RET | BPF_K:
+            return instruction.k;
+        default:
+            ADD_FAILURE() << "an instruction the kernel's seccomp would need to check: " << instruction.code;
+            return 0;
+        }
+    }
+    ADD_FAILURE() << "the filter runs off its end";
+    return 0;
+}
+
+struct FilterCase {
+    const char* name;
+    long syscall;
+    std::uint64_t first_argument;
+    bool foreign_arch;
+    std::uint32_t expected;
+};
+
+class FaultFilters : public testing::TestWithParam<FilterCase> {};
+
+// The filter that fails write(1) with EDQUOT, on calls that it must and must
+// not fail; a descriptor read from the wrong half of the argument, as on a
+// big-endian machine, fails one of the last two.
+TEST_P(FaultFilters, FailOnlyTheChosenCallOnStandardOutput)
+{
+    const std::vector<sock_filter> filter = faultFilter(StdoutFault{SYS_write, EDQUOT});
+    if (filter.empty()) {
+        GTEST_SKIP() << "no seccomp filter is written for this architecture";
+    }
+    const FilterCase& c = GetParam();
+    seccomp_data call{};
+    call.nr = static_cast<int>(c.syscall);
+    call.arch = c.foreign_arch ? ~audit_arch : audit_arch;
+    call.args[0] = c.first_argument;
+    EXPECT_EQ(runFilter(filter, call), c.expected);
+}
+
+constexpr std::uint32_t fail_with_edquot = SECCOMP_RET_ERRNO | EDQUOT;
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, FaultFilters,
+    testing::Values(FilterCase{"WriteToStandardOutput", SYS_write, 1, false, fail_with_edquot},
+                    FilterCase{"WriteToStandardError", SYS_write, 2, false, SECCOMP_RET_ALLOW},
+                    FilterCase{"OtherCallOnStandardOutput", SYS_close, 1, false, SECCOMP_RET_ALLOW},
+                    FilterCase{"CallOfAnotherArchitecture", SYS_write, 1, true, SECCOMP_RET_ALLOW},
+                    FilterCase{"OneInTheHighHalf", SYS_write, std::uint64_t{1} << 32, false,
+                               SECCOMP_RET_ALLOW}),
+    NameField());
+
 struct MemoryLimitCase {
     const char* name;
     decltype(RLIMIT_AS) resource;
@@ -499,6 +639,9 @@ TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
         Child child(in.fd(), out.fd());
         child.memory_limit = MemoryLimit{GetParam().resource, bytes};
         const Outcome outcome = run(child);
+        if (outcome.limit_ignored) {
+            GTEST_SKIP() << outcome.not_started;
+        }
         EXPECT_TRUE(endedAsDocumented(outcome, out.writes()));
         if (outcome.exited && outcome.status == 0) {
             EXPECT_GT(bytes, step) << "the lowest limit must be one at which the program cannot start";
