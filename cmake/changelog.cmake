@@ -1,9 +1,9 @@
-# Reads the top entry of the Debian changelog. Its version must be the
-# project's, and its date is the release date, the date in the man page, so
-# that nothing in the build reads the clock; dpkg takes the packages'
-# timestamps from the same entry. In a project this sets
+# Reads the top entry of the Debian changelog. Its version must be a Debian
+# version of the project's, and its date is the release date, the date in
+# the man page, so that nothing in the build reads the clock; dpkg takes the
+# packages' timestamps from the same entry. In a project this sets
 #   HANOI_RELEASE_DATE   the date of that moment in UTC, as YYYY-MM-DD
-# Included by a script (cmake -P), it only defines hanoi_read_changelog.
+# Included by a script (cmake -P), it only defines its functions.
 
 # Sets <prefix>_PACKAGE, _VERSION, _EPOCH and _DATE from the top entry of
 # the changelog FILE.
@@ -77,6 +77,22 @@ function(hanoi_read_changelog file prefix)
     set(${prefix}_DATE "${year}-${month}-${day}" PARENT_SCOPE)
 endfunction()
 
+# Sets RESULT to whether the Debian version VERSION packages the upstream
+# release UPSTREAM: it may add an epoch ("1:"), a Debian revision ("-1",
+# "-1.1", "-1+b1", "-1~bpo12+1") and the suffixes Debian gives a version for
+# a binNMU, an NMU, a stable update, a backport or a repacked tarball ("+b1",
+# "+nmu1", "+deb13u1", "~deb12u1", "~bpo12+1", "+dfsg"), but never another
+# number: 1.1.0.1, 1.1.1 and 1.1.0~rc1 are other releases.
+function(hanoi_packages_upstream version upstream result)
+    string(REPLACE "." "[.]" upstream "${upstream}")
+    set(rest "[A-Za-z0-9.+~]+")
+    if(version MATCHES "^([0-9]+:)?${upstream}([+]${rest}|~(bpo|deb)[0-9]${rest})?(-${rest})?$")
+        set(${result} TRUE PARENT_SCOPE)
+    else()
+        set(${result} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
@@ -84,12 +100,13 @@ endif()
 set(HANOI_CHANGELOG "${PROJECT_SOURCE_DIR}/debian/changelog")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${HANOI_CHANGELOG}")
 hanoi_read_changelog("${HANOI_CHANGELOG}" changelog)
-if(NOT changelog_PACKAGE STREQUAL PROJECT_NAME OR NOT changelog_VERSION STREQUAL PROJECT_VERSION)
+hanoi_packages_upstream("${changelog_VERSION}" "${PROJECT_VERSION}" packaged)
+if(NOT changelog_PACKAGE STREQUAL PROJECT_NAME OR NOT packaged)
     message(
         FATAL_ERROR
-            "${HANOI_CHANGELOG}: the top entry is for ${changelog_PACKAGE} ${changelog_VERSION}, but this is "
-            "${PROJECT_NAME} ${PROJECT_VERSION}: add a changelog entry for the new version, or correct "
-            "project(VERSION)"
+            "${HANOI_CHANGELOG}: the top entry is for ${changelog_PACKAGE} ${changelog_VERSION}, which is not a "
+            "Debian version of ${PROJECT_NAME} ${PROJECT_VERSION}: add a changelog entry for the new version, "
+            "or correct project(VERSION)"
     )
 endif()
 set(HANOI_RELEASE_DATE ${changelog_DATE})

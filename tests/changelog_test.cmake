@@ -1,10 +1,37 @@
 # Checks the changelog's date arithmetic against dpkg's own reading of the
 # same entries: the project's changelog, then dates chosen to cross every
 # rule of the calendar (leap days, centuries, 400-year eras) and time zones
-# that move the day, the month and the year.
+# that move the day, the month and the year. Then which Debian versions
+# count as a packaging of the project's version.
 #   cmake -DCHANGELOG=... -DWORK_DIR=... -P changelog_test.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/changelog.cmake")
+
+# Every version Debian may give a release, and versions of other releases.
+set(upstream 1.2.0)
+set(packagings
+    1.2.0 1.2.0-1 1.2.0-12 1.2.0-1.1 1.2.0-1+b1 1.2.0-1.1+b2 1.2.0-1+deb13u1 1.2.0-1~deb12u1 1.2.0-1~bpo12+1
+    1.2.0-1+deb12u1~bpo11+1 1.2.0+b1 1.2.0+nmu1 1.2.0+nmu1+b1 1.2.0+deb13u1 1.2.0~deb12u1 1.2.0~bpo12+1
+    1.2.0+dfsg-1 1:1.2.0-1 12:1.2.0+b3
+)
+set(other_releases
+    1.2.1 1.2.1-1 1.3.0-1 1.2 1.2-1 1.2.0.1 1.2.0.1-1 1.20.0-1 11.2.0-1 1.2.00-1 1.2.0a-1 1.2.0~rc1 1.2.0~rc1-1
+    1.2.0- 1.2.0-1-1 1x2x0-1 1.2.0+ 1.2.0~bpo a:1.2.0-1 :1.2.0-1 " 1.2.0-1" "1.2.0-1 "
+)
+set(failures "")
+foreach(kind IN ITEMS packagings other_releases)
+    foreach(version IN LISTS ${kind})
+        hanoi_packages_upstream("${version}" ${upstream} packaged)
+        if(kind STREQUAL "packagings" AND NOT packaged)
+            string(APPEND failures "\n  ${version} is refused as a Debian version of ${upstream}")
+        elseif(kind STREQUAL "other_releases" AND packaged)
+            string(APPEND failures "\n  ${version} is taken for a Debian version of ${upstream}")
+        endif()
+    endforeach()
+endforeach()
+if(NOT failures STREQUAL "")
+    message(FATAL_ERROR "Debian versions misjudged:${failures}")
+endif()
 
 find_program(PARSECHANGELOG dpkg-parsechangelog)
 find_program(DATE date)
@@ -23,6 +50,7 @@ set(dates
     "Fri, 01 Oct 2021 00:59:59 +0100"
 )
 set(changelogs "${CHANGELOG}")
+set(failures "")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 foreach(date IN LISTS dates)
     string(MAKE_C_IDENTIFIER "${date}" name)
@@ -31,7 +59,6 @@ foreach(date IN LISTS dates)
     list(APPEND changelogs "${file}")
 endforeach()
 
-set(failures "")
 foreach(file IN LISTS changelogs)
     hanoi_read_changelog("${file}" read)
     execute_process(COMMAND "${PARSECHANGELOG}" -l "${file}" -S Timestamp OUTPUT_VARIABLE timestamp
