@@ -1,23 +1,54 @@
 # shellcheck shell=bash
-# Shared by the CI scripts that build in Debian roots; sourced, not run.
+# Shared by the CI scripts; sourced, not run.
 
 fail() {
     echo "$*" >&2
     exit 1
 }
 
-# Writes this machine's apt sources, deb822, to standard output, but for the
-# security archive: a root for a cross build needs the target's libc at the
-# very version of the build machine's, and the security archive may not have
+# The Debian releases CI proves the project on, by the VERSION_ID of their
+# /etc/os-release, with their code names.
+declare -A debian_suites=([12]=bookworm [13]=trixie)
+# shellcheck source=/dev/null
+host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+
+# What every build and preset needs, on either release.
+build_packages=(git g++ clang clang-format clang-tidy cppcheck valgrind cmake ninja-build libgtest-dev
+    libbenchmark-dev groff-base man-db binutils dpkg-dev python3)
+
+# install_missing PACKAGE...: installs those not installed yet, waiting
+# should another process hold apt's or dpkg's lock.
+install_missing() {
+    local package
+    local -a missing=() as_root=() lock_wait=(-o DPkg::Lock::Timeout=600)
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        "${as_root[@]}" apt-get "${lock_wait[@]}" update
+        DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${lock_wait[@]}" install -y \
+            --no-install-recommends "${missing[@]}" </dev/null
+    else
+        echo "all present: $*"
+    fi
+}
+
+# apt_sources_for_roots [SUITE]: this machine's apt sources, deb822, for a
+# root of SUITE (this machine's release by default), but for the security
+# archive: a root for a cross build needs the target's libc at the very
+# version of the build machine's, and the security archive may not have
 # built it for every architecture yet.
 apt_sources_for_roots() {
-    local sources file
+    local suite=${1:-$host_suite} sources file
     shopt -s nullglob
     sources=(/etc/apt/sources.list.d/*.sources)
     shopt -u nullglob
     ((${#sources[@]})) || fail "no /etc/apt/sources.list.d/*.sources to bootstrap from"
+    [ -n "$host_suite" ] || fail "/etc/os-release names no VERSION_CODENAME"
     for file in "${sources[@]}"; do
         cat "$file"
         echo
-    done | awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\nSuites:[^\n]*-security/'
+    done | awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\nSuites:[^\n]*-security/' |
+        sed -E "/^Suites:/ s/(^|[[:space:]])$host_suite(-[a-z]+)?\>/\1$suite\2/g"
 }
