@@ -15,7 +15,7 @@ void towerOfHanoi(int n, char from_rod, char to_rod, char aux_rod)
         return;
     }
     towerOfHanoi(n - 1, from_rod, aux_rod, to_rod);
-    // std::endl, not '\n': every move must reach the reader as soon as it is made.
+    // NOLINTNEXTLINE(performance-avoid-endl): not '\n', every move must reach the reader as it is made
     std::cout << "Move disk " << n << " from rod " << from_rod << " to rod " << to_rod << std::endl;
     towerOfHanoi(n - 1, aux_rod, to_rod, from_rod);
 }

@@ -72,9 +72,15 @@ class StdoutToDevNull {
 public:
     StdoutToDevNull() : saved_(dup(STDOUT_FILENO))
     {
+        if (saved_ < 0) {
+            throw std::runtime_error("cannot keep a copy of standard output");
+        }
         std::cout.flush();
         std::fflush(stdout);
-        dup2(null_.fd(), STDOUT_FILENO);
+        if (dup2(null_.fd(), STDOUT_FILENO) < 0) {
+            close(saved_);
+            throw std::runtime_error("cannot send standard output to /dev/null");
+        }
     }
     ~StdoutToDevNull()
     {
@@ -125,8 +131,10 @@ void streamLoopToDevNull(benchmark::State& state)
     const StdoutToDevNull redirect;
     while (state.KeepRunning()) {
         for (std::int64_t i = 0; i < moves; ++i) {
+            // NOLINTBEGIN(performance-avoid-endl): the flush per line is what this row measures
             std::cout << "Move disk " << disk << " from rod " << from_rod << " to rod " << to_rod
                       << std::endl;
+            // NOLINTEND(performance-avoid-endl)
         }
     }
     state.SetItemsProcessed(state.iterations() * moves);

@@ -138,7 +138,7 @@ std::vector<sock_filter> faultFilter(const StdoutFault& fault)
 
 // What the child reports when it cannot run the program: the step that
 // failed and its errno.
-enum class Step { Exec, Filter, Limit };
+enum class Step : std::uint8_t { Exec, Filter, Limit };
 struct ChildFailure {
     Step step;
     int error;
@@ -246,6 +246,8 @@ Outcome run(const Child& child)
     std::vector<std::string> words = child.args;
     std::vector<char*> argv{program.data()};
     std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                   // Not const: only a non-const string's data() is the char* that execv takes.
+                   // cppcheck-suppress constParameterReference
                    [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
 
@@ -446,7 +448,13 @@ TEST(Program, DiesBySigpipeWhenTheReaderHasGone)
     EXPECT_EQ(outcome.err, "");
 }
 
-enum class Sink { DevFull, Closed, PipeWithoutReader, FileWhoseCloseFails, FileWhoseWritesFail };
+enum class Sink : std::uint8_t {
+    DevFull,
+    Closed,
+    PipeWithoutReader,
+    FileWhoseCloseFails,
+    FileWhoseWritesFail
+};
 
 struct WriteFailure {
     const char* name;
@@ -648,7 +656,9 @@ TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
             first_clean = bytes;
         }
     }
-    ASSERT_TRUE(first_clean) << "the program never ran cleanly under " << ceiling / 1024 << " KiB";
+    if (!first_clean) {
+        FAIL() << "the program never ran cleanly under " << ceiling / 1024 << " KiB";
+    }
     std::cout << GetParam().name << ": runs cleanly from " << *first_clean / 1024 << " KiB\n";
 }
 

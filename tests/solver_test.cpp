@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <unistd.h>
@@ -136,6 +138,31 @@ struct EntryPointRun {
     std::string err;
 };
 
+// Keeps a copy of one of the test's own descriptors and puts it back when it
+// goes.
+class SavedDescriptor {
+public:
+    explicit SavedDescriptor(int fd) : fd_(fd), copy_(dup(fd))
+    {
+        if (copy_ < 0) {
+            throw std::runtime_error(std::string("dup: ") + std::strerror(errno));
+        }
+    }
+    ~SavedDescriptor()
+    {
+        dup2(copy_, fd_);
+        close(copy_);
+    }
+    SavedDescriptor(const SavedDescriptor&) = delete;
+    SavedDescriptor& operator=(const SavedDescriptor&) = delete;
+    SavedDescriptor(SavedDescriptor&&) = delete;
+    SavedDescriptor& operator=(SavedDescriptor&&) = delete;
+
+private:
+    int fd_;
+    int copy_;
+};
+
 // Calls the entry point in this process with std::cout writing to `buffer`
 // and standard error captured. On success the entry point closes standard
 // output, so the test's own descriptor is saved and put back.
@@ -144,21 +171,19 @@ EntryPointRun runEntryPoint(std::streambuf* buffer)
     const TempFile err;
     std::fflush(stdout);
     std::fflush(stderr);
-    const int saved_stdout = dup(STDOUT_FILENO);
-    const int saved_stderr = dup(STDERR_FILENO);
-    dup2(err.fd(), STDERR_FILENO);
     EntryPointRun run;
     {
+        const SavedDescriptor saved_stdout(STDOUT_FILENO);
+        const SavedDescriptor saved_stderr(STDERR_FILENO);
+        if (dup2(err.fd(), STDERR_FILENO) < 0) {
+            throw std::runtime_error(std::string("dup2: ") + std::strerror(errno));
+        }
         const CoutRedirect redirect(buffer);
         // Left over from some earlier call: never the reason for a failure.
         errno = ENOENT;
         run.status = hanoi_main();
+        std::fflush(stderr);
     }
-    std::fflush(stderr);
-    dup2(saved_stderr, STDERR_FILENO);
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stderr);
-    close(saved_stdout);
     run.err = err.contents();
     return run;
 }
@@ -245,8 +270,9 @@ TEST_P(Counts, MoveTheWholeStackLegallyInTheFewestMoves)
     const std::vector<std::string> lines = splitLines(solve(n, 'X', 'Z', 'Y'));
     ASSERT_EQ(lines.size(), (std::size_t{1} << n) - 1);
     EXPECT_TRUE(movesTheStackFromXToZ(lines, n));
-    // The largest disk moves once, in line 2^(n-1); from 10 on it has two digits.
-    EXPECT_EQ(lines[(std::size_t{1} << (n - 1)) - 1], moveLine(Move{n, 'X', 'Z'}));
+    // The largest disk moves once, in line 2^(n-1), the middle one; from 10 on
+    // it has two digits.
+    EXPECT_EQ(lines[lines.size() / 2], moveLine(Move{n, 'X', 'Z'}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Solver, Counts, testing::Range(1, 13), [](const testing::TestParamInfo<int>& count) {

@@ -41,9 +41,11 @@ public:
     }
     explicit TempFile(const std::string& contents) : TempFile()
     {
-        std::fwrite(contents.data(), 1, contents.size(), file_);
-        std::fflush(file_);
-        std::rewind(file_);
+        // fseek, not rewind: rewind cannot say that it failed.
+        if (std::fwrite(contents.data(), 1, contents.size(), file_) != contents.size() ||
+            std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+            throw std::runtime_error("cannot fill a temporary file");
+        }
     }
     ~TempFile() { std::fclose(file_); }
     TempFile(const TempFile&) = delete;
