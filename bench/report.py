@@ -38,18 +38,35 @@ def cpu_model():
     return platform.processor() or platform.machine()
 
 
-def run_round(bench):
-    """One run of every reported row, and of nothing else: its JSON report."""
-    result = subprocess.run(
-        [
-            bench,
-            f"--benchmark_filter=^({'|'.join(ROWS)})/n:({'|'.join(map(str, COUNTS))})$",
-            f"--benchmark_min_time={MIN_TIME}",
-            "--benchmark_format=json",
-        ],
-        stdout=subprocess.PIPE,
-        check=True,
+def min_time_flag(bench):
+    """--benchmark_min_time as this build of Google Benchmark takes it.
+
+    1.8 and later want the unit, and warn on every run given a bare number;
+    1.7 takes only a bare number of seconds and refuses the unit. Asked of
+    the library itself, with nothing run.
+    """
+    probe = subprocess.run(
+        [bench, "--benchmark_list_tests=true", "--benchmark_filter=^$", f"--benchmark_min_time={MIN_TIME}s"],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        check=False,
     )
+    return f"--benchmark_min_time={MIN_TIME}{'s' if probe.returncode == 0 else ''}"
+
+
+def command(bench, min_time, counts=COUNTS):
+    """The command line of one round over the given counts."""
+    return [
+        bench,
+        f"--benchmark_filter=^({'|'.join(ROWS)})/n:({'|'.join(map(str, counts))})$",
+        min_time,
+        "--benchmark_format=json",
+    ]
+
+
+def run_round(bench, min_time):
+    """One run of every reported row, and of nothing else: its JSON report."""
+    result = subprocess.run(command(bench, min_time), stdout=subprocess.PIPE, check=True)
     return json.loads(result.stdout)
 
 
@@ -85,9 +102,10 @@ def table(rounds):
 
 def main():
     bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/hanoi_bench"
+    min_time = min_time_flag(bench)
     # The first round tells how long all of them take on this machine.
     start = time.monotonic()
-    reports = [run_round(bench)]
+    reports = [run_round(bench, min_time)]
     minutes = max(1, round((time.monotonic() - start) * ROUNDS / 60))
     print(
         f"Running {bench}: {ROUNDS} rounds of {len(ROWS)} rows x {len(COUNTS)} counts, "
@@ -95,7 +113,7 @@ def main():
         file=sys.stderr,
         flush=True,
     )
-    reports += [run_round(bench) for _ in range(ROUNDS - 1)]
+    reports += [run_round(bench, min_time) for _ in range(ROUNDS - 1)]
     context = reports[0]["context"]
 
     print(f"Median of {ROUNDS} rounds on {cpu_model()}, {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz:")

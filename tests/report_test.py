@@ -2,7 +2,10 @@
 """Checks bench/report.py's arithmetic on rounds made up for the purpose."""
 
 import importlib.util
+import json
+import os
 import pathlib
+import subprocess
 import unittest
 
 SPEC = importlib.util.spec_from_file_location(
@@ -43,6 +46,27 @@ class Table(unittest.TestCase):
     def test_moves_per_second_is_the_median_over_rounds(self):
         rounds = [make_round(t, 1.0, 1.0) for t in (1000.0, 3000.0, 2000.0)]
         self.assertEqual(cells(report.table(rounds))[2], f"{15 / 2000.0 * 1e9 / 1e6:.2f} M")
+
+
+BENCH = os.environ.get("HANOI_BENCH")
+
+
+@unittest.skipUnless(BENCH, "HANOI_BENCH names no hanoi_bench to run")
+class Command(unittest.TestCase):
+    def test_a_round_of_one_count_runs_each_row_once_without_a_complaint(self):
+        # Every release of the library takes some forms of a flag and warns
+        # on, or refuses, others: only its own notes on the machine and on
+        # how it was built may reach standard error.
+        result = subprocess.run(
+            report.command(BENCH, report.min_time_flag(BENCH), counts=(4,)),
+            capture_output=True,
+            text=True,
+            check=False,
+        )
+        self.assertEqual(result.returncode, 0, result.stderr)
+        complaints = [line for line in result.stderr.splitlines() if line and not line.startswith("***WARNING***")]
+        self.assertEqual(complaints, [])
+        self.assertEqual(sorted(report.by_row(json.loads(result.stdout))), sorted((row, 4) for row in report.ROWS))
 
 
 if __name__ == "__main__":
