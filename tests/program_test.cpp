@@ -626,9 +626,11 @@ testing::AssertionResult endedAsDocumented(const Outcome& outcome, const std::ve
         // end it otherwise, and all of them before it writes.
         return testing::AssertionFailure()
                << "ended by status or signal " << outcome.status << " after writing";
-    } else if (outcome.exited ? outcome.status != 127 || outcome.err.empty() : outcome.status != SIGSEGV) {
-        // The two endings the docs name: the loader's or the C library's
-        // status 127 with its message, or SIGSEGV.
+    } else if (outcome.not_started.empty() &&
+               (outcome.exited ? outcome.status != 127 || outcome.err.empty() : outcome.status != SIGSEGV)) {
+        // Unless the kernel refused to start it, the two endings the docs
+        // name: the loader's or the C library's status 127 with its
+        // message, or SIGSEGV.
         return testing::AssertionFailure() << (outcome.exited ? "exit status " : "signal ") << outcome.status
                                            << " before writing, standard error: " << outcome.err;
     }
