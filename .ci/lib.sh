@@ -52,3 +52,37 @@ apt_sources_for_roots() {
     done | awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\nSuites:[^\n]*-security/' |
         sed -E "/^Suites:/ s/(^|[[:space:]])$host_suite(-[a-z]+)?\>/\1$suite\2/g"
 }
+
+# The architectures with a toolchain file in cmake/toolchains, one a line.
+cross_arches() {
+    local file
+    for file in cmake/toolchains/*.cmake; do
+        basename "$file" .cmake
+    done
+}
+
+# toolchain_facts ARCH: sets triplet, qemu, releases and elf from the
+# architecture's toolchain file.
+toolchain_facts() {
+    local file=cmake/toolchains/$1.cmake facts
+    [ -f "$file" ] || fail "no toolchain file $file; there is one for: $(cross_arches | tr '\n' ' ')"
+    facts=$(cmake -DFILE="$file" -P .ci/toolchain-facts.cmake) || fail "cannot read $file"
+    triplet="" qemu="" releases="" elf=""
+    eval "$facts"
+}
+
+# cross_packages ARCH...: what the cross builds of those architectures need.
+cross_packages() {
+    local arch
+    printf '%s\n' cmake ninja-build binutils googletest util-linux
+    for arch in "$@"; do
+        toolchain_facts "$arch"
+        echo "g++-$triplet"
+        if [ -n "$qemu" ]; then
+            echo qemu-user
+        else
+            # The 32-bit loader and C++ runtime of the host's own i386 side.
+            printf '%s\n' libc6-i386 lib32stdc++6 lib32gcc-s1
+        fi
+    done | sort -u
+}
