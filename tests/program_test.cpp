@@ -93,6 +93,8 @@ constexpr std::uint32_t audit_arch =
     AUDIT_ARCH_ARM;
 #elif defined(__mips64) && defined(__MIPSEL__) && _MIPS_SIM == _ABI64
     AUDIT_ARCH_MIPSEL64;
+#elif defined(__mips__) && defined(__MIPSEL__) && _MIPS_SIM == _ABIO32
+    AUDIT_ARCH_MIPSEL;
 #elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     AUDIT_ARCH_PPC64LE;
 #elif defined(__s390x__)
