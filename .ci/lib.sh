@@ -71,10 +71,12 @@ toolchain_facts() {
     eval "$facts"
 }
 
-# cross_packages ARCH...: what the cross builds of those architectures need.
+# cross_packages ARCH...: what the cross builds of those architectures need
+# (dpkg-dev and groff-base for the changelog and man page tests, which skip
+# without them).
 cross_packages() {
     local arch
-    printf '%s\n' cmake ninja-build binutils googletest util-linux
+    printf '%s\n' cmake ninja-build binutils googletest util-linux dpkg-dev groff-base
     for arch in "$@"; do
         toolchain_facts "$arch"
         echo "g++-$triplet"

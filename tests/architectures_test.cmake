@@ -4,7 +4,8 @@
 # this build's architecture, that row must also say what the build made:
 # KIND (static or dynamic; empty where the build is not the default one),
 # PACKED, the BRANCH protection flags the compiler took, and whether the
-# tests run under an emulator (EMULATED).
+# tests run under an emulator (EMULATED), as this machine's release builds
+# them.
 #   cmake -DDOC=... -DTOOLCHAINS=... [-DARCH=... -DKIND=... -DPACKED=... -DBRANCH=... -DEMULATED=...]
 #         -P architectures_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -60,11 +61,28 @@ foreach(arch IN LISTS rows)
     endif()
 endforeach()
 
+# A cell that differs between the toolchains of two releases says so,
+# "Debian 12: one thing<br>Debian 13: another": the part for this machine's.
+set(release "")
+if(EXISTS /etc/os-release)
+    file(STRINGS /etc/os-release version_line REGEX "^VERSION_ID=")
+    string(REGEX REPLACE "^VERSION_ID=\"?([0-9]+)\"?$" "\\1" release "${version_line}")
+endif()
+function(cell index out)
+    list(GET row_${ARCH} ${index} text)
+    if(text MATCHES "(^|<br>)Debian ${release}: ([^<]*)")
+        set(text "${CMAKE_MATCH_2}")
+    elseif(text MATCHES "Debian [0-9]+: ")
+        set(text "")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 if(ARCH AND ARCH IN_LIST rows)
-    list(GET row_${ARCH} 2 doc_program)
-    list(GET row_${ARCH} 3 doc_packed)
-    list(GET row_${ARCH} 4 doc_branch)
-    list(GET row_${ARCH} 5 doc_skips)
+    cell(2 doc_program)
+    cell(3 doc_packed)
+    cell(4 doc_branch)
+    cell(5 doc_skips)
     if(KIND AND NOT doc_program MATCHES "^${KIND} PIE")
         string(APPEND failures "\n  ${ARCH}: the table says \"${doc_program}\"; this build made a ${KIND} PIE")
     endif()
