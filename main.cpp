@@ -36,17 +36,22 @@ int writeError(int error)
 
 } // namespace
 
+// std::cout stays synced with C stdio, so every piece of a line goes into
+// stdout's buffer and each std::endl writes the line with one write(2). stdio
+// would allocate that buffer on the first write and, without the memory, fall
+// back to writing byte by byte: give it one that needs no allocation.
+// Not in the anonymous namespace: the benchmark sets stdout up the same way.
+void setUpStdout()
+{
+    static std::array<char, BUFSIZ> line_buffer;
+    std::setvbuf(stdout, line_buffer.data(), _IOFBF, line_buffer.size());
+}
+
 int main()
 {
     const int N = 3;
 
-    // std::cout stays synced with C stdio, so every piece of a line goes
-    // into stdout's buffer and each std::endl writes the line with one
-    // write(2). stdio would allocate that buffer on the first write and,
-    // without the memory, fall back to writing byte by byte: give it one
-    // that needs no allocation.
-    static std::array<char, BUFSIZ> line_buffer;
-    std::setvbuf(stdout, line_buffer.data(), _IOFBF, line_buffer.size());
+    setUpStdout();
 
     // Writes that succeed leave errno alone; clear it first so that a stale
     // value is never reported as the reason for a failure.

@@ -1,7 +1,9 @@
 // What a move costs: worked out and formatted with the output thrown away,
-// then written to /dev/null through a real file descriptor, flushed per line
-// as the program does, beside two floors: the same lines written through
-// std::cout in a flat loop, and one bare write(2) per line.
+// then written to /dev/null through a real file descriptor, with stdout set up
+// and flushed per line as the program does, beside two floors: the same lines
+// written through std::cout in a flat loop, and one bare write(2) per line.
+#include "solver.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,9 +14,6 @@
 #include <streambuf>
 #include <string_view>
 #include <unistd.h>
-
-// From main.cpp, compiled with its entry point renamed.
-void towerOfHanoi(int n, char from_rod, char to_rod, char aux_rod);
 
 namespace {
 
@@ -29,20 +28,6 @@ class DiscardBuffer : public std::streambuf {
 protected:
     int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
     std::streamsize xsputn(const char* /*s*/, std::streamsize count) override { return count; }
-};
-
-// Points std::cout at another buffer while it lives.
-class CoutTo {
-public:
-    explicit CoutTo(std::streambuf* buffer) : saved_(std::cout.rdbuf(buffer)) {}
-    ~CoutTo() { std::cout.rdbuf(saved_); }
-    CoutTo(const CoutTo&) = delete;
-    CoutTo& operator=(const CoutTo&) = delete;
-    CoutTo(CoutTo&&) = delete;
-    CoutTo& operator=(CoutTo&&) = delete;
-
-private:
-    std::streambuf* saved_;
 };
 
 class DevNull {
@@ -65,29 +50,28 @@ private:
     int fd_;
 };
 
-// Sends file descriptor 1 to /dev/null while it lives, so std::cout writes
-// exactly as in the program: one write(2) per flushed line. The report, also
-// on standard output, is flushed before and after.
+// Sends file descriptor 1 to /dev/null while it lives, with stdout's buffer
+// set up as the program sets it, so std::cout writes exactly as in the
+// program: one write(2) per flushed line. The report, also on standard
+// output, is flushed before and after, and gets back the buffering mode stdio
+// gives it.
 class StdoutToDevNull {
 public:
-    StdoutToDevNull() : saved_(dup(STDOUT_FILENO))
+    StdoutToDevNull() : report_mode_(isatty(STDOUT_FILENO) != 0 ? _IOLBF : _IOFBF)
     {
-        if (saved_ < 0) {
-            throw std::runtime_error("cannot keep a copy of standard output");
-        }
         std::cout.flush();
         std::fflush(stdout);
         if (dup2(null_.fd(), STDOUT_FILENO) < 0) {
-            close(saved_);
             throw std::runtime_error("cannot send standard output to /dev/null");
         }
+        setUpStdout();
     }
     ~StdoutToDevNull()
     {
         std::cout.flush();
         std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
+        // The program's buffer is static and stays; only the mode goes back.
+        std::setvbuf(stdout, nullptr, report_mode_, BUFSIZ);
     }
     StdoutToDevNull(const StdoutToDevNull&) = delete;
     StdoutToDevNull& operator=(const StdoutToDevNull&) = delete;
@@ -95,15 +79,18 @@ public:
     StdoutToDevNull& operator=(StdoutToDevNull&&) = delete;
 
 private:
+    // Gone after the destructor's flush, in reverse order: standard output
+    // is put back before /dev/null is closed.
     DevNull null_;
-    int saved_;
+    SavedDescriptor saved_stdout_{STDOUT_FILENO};
+    int report_mode_;
 };
 
 void solveDiscarding(benchmark::State& state)
 {
     const auto n = static_cast<int>(state.range(0));
     DiscardBuffer discard;
-    const CoutTo redirect(&discard);
+    const CoutRedirect redirect(&discard);
     while (state.KeepRunning()) {
         towerOfHanoi(n, 'A', 'C', 'B');
     }

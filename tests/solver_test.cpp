@@ -1,4 +1,5 @@
 #include "allocation_count.hpp"
+#include "solver.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-// From main.cpp, compiled with its entry point renamed.
-void towerOfHanoi(int n, char from_rod, char to_rod, char aux_rod);
-int hanoi_main();
-
 namespace {
-
-// Points std::cout at another buffer for the lifetime of the object. Setting
-// a buffer also clears the stream's state, so a test's failed writes do not
-// outlive it.
-class CoutRedirect {
-public:
-    explicit CoutRedirect(std::streambuf* buffer) : saved_buffer_(std::cout.rdbuf(buffer)) {}
-    ~CoutRedirect() { std::cout.rdbuf(saved_buffer_); }
-    CoutRedirect(const CoutRedirect&) = delete;
-    CoutRedirect& operator=(const CoutRedirect&) = delete;
-    CoutRedirect(CoutRedirect&&) = delete;
-    CoutRedirect& operator=(CoutRedirect&&) = delete;
-
-private:
-    std::streambuf* saved_buffer_;
-};
 
 std::string solve(int n, char from_rod, char to_rod, char aux_rod)
 {
@@ -136,31 +117,6 @@ private:
 struct EntryPointRun {
     int status = -1;
     std::string err;
-};
-
-// Keeps a copy of one of the test's own descriptors and puts it back when it
-// goes.
-class SavedDescriptor {
-public:
-    explicit SavedDescriptor(int fd) : fd_(fd), copy_(dup(fd))
-    {
-        if (copy_ < 0) {
-            throw std::runtime_error(std::string("dup: ") + std::strerror(errno));
-        }
-    }
-    ~SavedDescriptor()
-    {
-        dup2(copy_, fd_);
-        close(copy_);
-    }
-    SavedDescriptor(const SavedDescriptor&) = delete;
-    SavedDescriptor& operator=(const SavedDescriptor&) = delete;
-    SavedDescriptor(SavedDescriptor&&) = delete;
-    SavedDescriptor& operator=(SavedDescriptor&&) = delete;
-
-private:
-    int fd_;
-    int copy_;
 };
 
 // Calls the entry point in this process with std::cout writing to `buffer`
