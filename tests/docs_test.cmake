@@ -1,9 +1,10 @@
-# Checks what the README and the man page quote of the program against the
-# program itself: its output (the README's example and the captions of its
-# drawing of the rods), its size in bytes, its exit statuses and its
-# diagnostics. The program is run twice, cleanly and onto a full device,
-# through EMULATOR where one is given.
-#   cmake -DPROGRAM=... [-DEMULATOR=qemu-...;args] -DREADME=... -DPAGE=... -DWORK_DIR=... -P docs_test.cmake
+# Checks what the README, doc/behaviour.md and the man page quote of the
+# program against the program itself: its output (the README's example and
+# the captions of the drawing of the rods), its size in bytes, its exit
+# statuses and its diagnostics. The program is run twice, cleanly and onto a
+# full device, through EMULATOR where one is given.
+#   cmake -DPROGRAM=... [-DEMULATOR=qemu-...;args] -DREADME=... -DBEHAVIOUR=... -DPAGE=... -DWORK_DIR=...
+#         -P docs_test.cmake
 cmake_minimum_required(VERSION 3.25)
 file(MAKE_DIRECTORY "${WORK_DIR}")
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE "${WORK_DIR}/output.txt" RESULT_VARIABLE clean_status)
@@ -50,18 +51,20 @@ function(check_claims doc text)
     set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# The README: its first block is the output; its drawing's captions, "4:
-# disk 3 A to C", must be the moves of those lines.
+# The README: its first block is the output. Every claim of it, and of
+# BEHAVIOUR, which draws the moves: its captions, "4: disk 3 A to C", must be
+# the moves of those lines.
 file(READ "${README}" readme)
 if(NOT readme MATCHES "```\n([^`]*)```")
     fail("the README has no block of example output")
 elseif(NOT CMAKE_MATCH_1 STREQUAL output)
     fail("the README's example output is\n${CMAKE_MATCH_1}instead of\n${output}")
 endif()
-string(REGEX MATCHALL "[1-7]: disk [0-9] [A-C] to [A-C]" captions "${readme}")
+file(READ "${BEHAVIOUR}" behaviour)
+string(REGEX MATCHALL "[1-7]: disk [0-9] [A-C] to [A-C]" captions "${behaviour}")
 list(LENGTH captions count)
 if(NOT count EQUAL 7)
-    fail("the README's drawing has ${count} captions of moves, not 7")
+    fail("${BEHAVIOUR}'s drawing has ${count} captions of moves, not 7")
 endif()
 string(REPLACE "\n" ";" lines "${output}")
 foreach(caption IN LISTS captions)
@@ -69,16 +72,15 @@ foreach(caption IN LISTS captions)
     math(EXPR index "${CMAKE_MATCH_1} - 1")
     list(GET lines ${index} line)
     if(NOT line STREQUAL "Move disk ${CMAKE_MATCH_2} from rod ${CMAKE_MATCH_3} to rod ${CMAKE_MATCH_4}")
-        fail("the README's drawing has \"${caption}\"; line ${CMAKE_MATCH_1} is \"${line}\"")
+        fail("${BEHAVIOUR}'s drawing has \"${caption}\"; line ${CMAKE_MATCH_1} is \"${line}\"")
     endif()
 endforeach()
-string(REGEX MATCHALL "`hanoi: [^`]*`" quoted "${readme}")
-string(REPLACE "`" "" quoted "${quoted}")
-# What the program does is told before the build instructions; what comes
-# after may quote other programs.
-string(FIND "${readme}" "\n## " end)
-string(SUBSTRING "${readme}" 0 ${end} description)
-check_claims(README "${description}" ${quoted})
+foreach(doc IN ITEMS readme behaviour)
+    string(REGEX REPLACE "[ \n]+" " " prose "${${doc}}")
+    string(REGEX MATCHALL "`hanoi: [^`]*`" quoted "${prose}")
+    string(REPLACE "`" "" quoted "${quoted}")
+    check_claims("the ${doc} file" "${prose}" ${quoted})
+endforeach()
 
 # The man page: each statement of a diagnostic, its markup taken away, and
 # the statuses under EXIT STATUS, which must be exactly the program's.
