@@ -1,0 +1,110 @@
+# Checks what the Debian packaging says against the project: debian/copyright
+# must give the licence of LICENSE word for word, and its copyright line;
+# the binary package in debian/control must be Multi-Arch: foreign (it is a
+# program, which a package of any architecture may run), and its
+# Description may claim only the exit statuses that the program gives. The
+# program is run, through EMULATOR where one is given, cleanly and onto a
+# full device.
+#   cmake -DPROGRAM=... [-DEMULATOR=qemu-...;args] -DDEBIAN=.../debian -DLICENSE=... -P debian_test.cmake
+cmake_minimum_required(VERSION 3.25)
+set(failures "")
+macro(fail text)
+    string(APPEND failures "\n  ${text}")
+endmacro()
+
+# Words and paragraphs only: paragraphs are parted by blank lines, and each
+# becomes one line.
+function(normalise text out)
+    string(REGEX REPLACE "\n[ \t]*\n[ \t\n]*" "<paragraph>" text "${text}")
+    string(REGEX REPLACE "[ \t\n]+" " " text "${text}")
+    string(REPLACE "<paragraph>" "\n" text "${text}")
+    string(STRIP "${text}" text)
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# A field's continuation lines as plain text: Debian indents each by a
+# space and writes a blank line as " .".
+function(field_text lines out)
+    string(REGEX REPLACE "(^|\n) \\.(\n|$)" "\\1\n" lines "${lines}")
+    string(REGEX REPLACE "(^|\n) " "\\1" lines "${lines}")
+    normalise("${lines}" text)
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${LICENSE}" license)
+file(READ "${DEBIAN}/copyright" copyright)
+if(NOT license MATCHES "(^|\n)Copyright (\\(c\\) |© )?([^\n]+)\n(.*)$")
+    fail("${LICENSE} has no copyright line")
+else()
+    set(holder "${CMAKE_MATCH_3}")
+    normalise("${CMAKE_MATCH_4}" licence)
+    if(NOT copyright MATCHES "\nFiles: \\*\nCopyright: ([^\n]+)\n")
+        fail("debian/copyright has no Copyright field for Files: *")
+    elseif(NOT CMAKE_MATCH_1 STREQUAL holder)
+        fail("debian/copyright says Copyright: ${CMAKE_MATCH_1}; ${LICENSE} says ${holder}")
+    endif()
+    # The licence's own paragraph: its name, then its text.
+    if(NOT copyright MATCHES "(^|\n)License: [^\n]+\n(( [^\n]*(\n|$))+)")
+        fail("debian/copyright gives no licence text")
+    else()
+        field_text("${CMAKE_MATCH_2}" packaged)
+        if(NOT packaged STREQUAL licence)
+            # The first paragraph where they part.
+            string(REPLACE ";" "<semicolon>" wanted "${licence}")
+            string(REPLACE ";" "<semicolon>" given "${packaged}")
+            string(REPLACE "\n" ";" wanted "${wanted}")
+            string(REPLACE "\n" ";" given "${given}")
+            set(wanted_paragraph "")
+            set(given_paragraph "")
+            while(wanted_paragraph STREQUAL given_paragraph AND (wanted OR given))
+                set(wanted_paragraph "(the end)")
+                set(given_paragraph "(the end)")
+                if(wanted)
+                    list(POP_FRONT wanted wanted_paragraph)
+                endif()
+                if(given)
+                    list(POP_FRONT given given_paragraph)
+                endif()
+            endwhile()
+            string(REPLACE "<semicolon>" ";" wanted_paragraph "${wanted_paragraph}")
+            string(REPLACE "<semicolon>" ";" given_paragraph "${given_paragraph}")
+            set(text "debian/copyright's licence differs from ${LICENSE}: it has\n    \"${given_paragraph}\"")
+            fail("${text}\n  instead of\n    \"${wanted_paragraph}\"")
+        endif()
+    endif()
+endif()
+
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_QUIET RESULT_VARIABLE clean_status)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_FILE /dev/full ERROR_QUIET RESULT_VARIABLE failed_status)
+set(statuses ${clean_status} ${failed_status})
+list(JOIN statuses " and " listed)
+
+file(READ "${DEBIAN}/control" control)
+# The binary package's paragraph: its lines up to a blank one.
+if(NOT control MATCHES "(^|\n)(Package: hanoi\n([^\n]+(\n|$))*)")
+    fail("debian/control has no binary package hanoi")
+else()
+    set(binary "${CMAKE_MATCH_2}")
+    if(NOT binary MATCHES "(^|\n)Multi-Arch: foreign(\n|$)")
+        fail("debian/control: the package hanoi is not Multi-Arch: foreign")
+    endif()
+    if(NOT binary MATCHES "(^|\n)Description: ([^\n]*)\n(( [^\n]*(\n|$))*)")
+        fail("debian/control: the package hanoi has no Description")
+    else()
+        set(synopsis "${CMAKE_MATCH_2}")
+        field_text("${CMAKE_MATCH_3}" description)
+        string(REPLACE "\n" " " description "${synopsis} ${description}")
+        string(REGEX MATCHALL "status [0-9]+" claims "${description}")
+        foreach(claim IN LISTS claims)
+            string(REPLACE "status " "" status "${claim}")
+            if(NOT status IN_LIST statuses)
+                fail("debian/control's Description says \"${claim}\"; the program exits with ${listed}")
+            endif()
+        endforeach()
+    endif()
+endif()
+
+if(NOT failures STREQUAL "")
+    message(FATAL_ERROR "the packaging says what the project does not:${failures}")
+endif()
+message("debian/copyright gives the terms of LICENSE; debian/control: Multi-Arch: foreign, statuses ${listed}")
