@@ -11,12 +11,8 @@ if(NOT READELF)
     return()
 endif()
 
-execute_process(COMMAND "${READELF}" -W --file-header --program-headers --dynamic "${PROGRAM}"
-                OUTPUT_VARIABLE headers RESULT_VARIABLE status
-)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "readelf cannot read ${PROGRAM}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/elf_headers.cmake")
+elf_headers("${PROGRAM}" headers)
 
 set(failures "")
 function(require protection pattern)

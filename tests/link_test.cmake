@@ -18,12 +18,8 @@ if(NOT READELF)
     message("readelf is not installed (Debian: binutils); link check skipped")
     return()
 endif()
-execute_process(COMMAND "${READELF}" -W --file-header --program-headers --dynamic "${PROGRAM}"
-                OUTPUT_VARIABLE headers RESULT_VARIABLE status
-)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "readelf cannot read ${PROGRAM}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/elf_headers.cmake")
+elf_headers("${PROGRAM}" headers)
 
 if(KIND STREQUAL "dynamic")
     if(NOT headers MATCHES "\n +INTERP ")
