@@ -2,6 +2,8 @@
 // then written to /dev/null through a real file descriptor, with stdout set up
 // and flushed per line as the program does, beside two floors: the same lines
 // written through std::cout in a flat loop, and one bare write(2) per line.
+// Each row also says what it wrote per move, as the kernel counted it, so that
+// a row measuring the wrong thing shows.
 #include "solver.hpp"
 
 #include <benchmark/benchmark.h>
@@ -9,9 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <streambuf>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -20,6 +24,47 @@ namespace {
 std::int64_t movesFor(std::int64_t n)
 {
     return (std::int64_t{1} << n) - 1;
+}
+
+// The write(2) calls the process has made so far and the bytes they wrote,
+// from the kernel's accounting; -1 where it could not be read.
+struct Written {
+    std::int64_t calls = -1;
+    std::int64_t bytes = -1;
+};
+
+Written writtenSoFar()
+{
+    Written written;
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "syscw:") {
+            written.calls = value;
+        } else if (key == "wchar:") {
+            written.bytes = value;
+        }
+    }
+    return written;
+}
+
+// Called right after the timed loop, with what was written before it: the
+// moves done as the items processed, and the writes and bytes per move. Read
+// around the loop alone, as the library writes its report between runs.
+void countMoves(benchmark::State& state, std::int64_t moves, const Written& before)
+{
+    const Written after = writtenSoFar();
+    const std::int64_t done = state.iterations() * moves;
+    state.SetItemsProcessed(done);
+    if (before.calls < 0 || before.bytes < 0 || after.calls < 0 || after.bytes < 0) {
+        state.SkipWithError("cannot read syscw and wchar from /proc/self/io");
+        return;
+    }
+    state.counters["writes_per_move"] =
+        static_cast<double>(after.calls - before.calls) / static_cast<double>(done);
+    state.counters["bytes_per_move"] =
+        static_cast<double>(after.bytes - before.bytes) / static_cast<double>(done);
 }
 
 // Accepts and forgets everything: what is left is the cost of the solver and
@@ -65,6 +110,12 @@ public:
             throw std::runtime_error("cannot send standard output to /dev/null");
         }
         setUpStdout();
+        // A new buffer for a stream that has already written (the report)
+        // leaves glibc no room to put into, and the first line goes out in
+        // two writes; a seek, which /dev/null takes, starts the stream afresh.
+        if (std::fseek(stdout, 0, SEEK_CUR) != 0) {
+            throw std::runtime_error("cannot seek standard output on /dev/null");
+        }
     }
     ~StdoutToDevNull()
     {
@@ -91,20 +142,22 @@ void solveDiscarding(benchmark::State& state)
     const auto n = static_cast<int>(state.range(0));
     DiscardBuffer discard;
     const CoutRedirect redirect(&discard);
+    const Written before = writtenSoFar();
     while (state.KeepRunning()) {
         towerOfHanoi(n, 'A', 'C', 'B');
     }
-    state.SetItemsProcessed(state.iterations() * movesFor(n));
+    countMoves(state, movesFor(n), before);
 }
 
 void solveToDevNull(benchmark::State& state)
 {
     const auto n = static_cast<int>(state.range(0));
     const StdoutToDevNull redirect;
+    const Written before = writtenSoFar();
     while (state.KeepRunning()) {
         towerOfHanoi(n, 'A', 'C', 'B');
     }
-    state.SetItemsProcessed(state.iterations() * movesFor(n));
+    countMoves(state, movesFor(n), before);
 }
 
 // The floor of this way of writing: the same pieces through std::cout, each
@@ -116,6 +169,7 @@ void streamLoopToDevNull(benchmark::State& state)
     const char from_rod = 'A';
     const char to_rod = 'C';
     const StdoutToDevNull redirect;
+    const Written before = writtenSoFar();
     while (state.KeepRunning()) {
         for (std::int64_t i = 0; i < moves; ++i) {
             // NOLINTBEGIN(performance-avoid-endl): the flush per line is what this row measures
@@ -124,7 +178,7 @@ void streamLoopToDevNull(benchmark::State& state)
             // NOLINTEND(performance-avoid-endl)
         }
     }
-    state.SetItemsProcessed(state.iterations() * moves);
+    countMoves(state, moves, before);
 }
 
 // The floor when every line must be flushed: one write(2) per 32-byte line.
@@ -134,12 +188,13 @@ void writeLoopToDevNull(benchmark::State& state)
     static_assert(line.size() == 32);
     const std::int64_t moves = movesFor(state.range(0));
     const DevNull null;
+    const Written before = writtenSoFar();
     while (state.KeepRunning()) {
         for (std::int64_t i = 0; i < moves; ++i) {
             benchmark::DoNotOptimize(write(null.fd(), line.data(), line.size()));
         }
     }
-    state.SetItemsProcessed(state.iterations() * moves);
+    countMoves(state, moves, before);
 }
 
 void counts(benchmark::internal::Benchmark* bench)

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Runs hanoi_bench and prints what a move costs on this machine as a table.
 
-    python3 bench/report.py [build/release/bench/hanoi_bench]
+    python3 bench/report.py [--rounds N] [--min-time SECONDS] [build/release/bench/hanoi_bench]
 
 The benchmark runs in rounds; in each round every row is measured once, one
 after the other, so that the rows of a round see the machine in the same
 state. The table gives the median over the rounds of the program's moves per
-second, and the median of the ratios of each round's pair of rows.
+second, and the median of the ratios of each round's pair of rows. Fewer and
+shorter rounds give rougher figures, sooner.
 """
 
+import argparse
 import json
 import platform
 import statistics
@@ -38,7 +40,7 @@ def cpu_model():
     return platform.processor() or platform.machine()
 
 
-def min_time_flag(bench):
+def min_time_flag(bench, min_time=MIN_TIME):
     """--benchmark_min_time as this build of Google Benchmark takes it.
 
     1.8 and later want the unit, and warn on every run given a bare number;
@@ -46,12 +48,12 @@ def min_time_flag(bench):
     the library itself, with nothing run.
     """
     probe = subprocess.run(
-        [bench, "--benchmark_list_tests=true", "--benchmark_filter=^$", f"--benchmark_min_time={MIN_TIME}s"],
+        [bench, "--benchmark_list_tests=true", "--benchmark_filter=^$", f"--benchmark_min_time={min_time}s"],
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
         check=False,
     )
-    return f"--benchmark_min_time={MIN_TIME}{'s' if probe.returncode == 0 else ''}"
+    return f"--benchmark_min_time={min_time}{'s' if probe.returncode == 0 else ''}"
 
 
 def command(bench, min_time, counts=COUNTS):
@@ -100,23 +102,43 @@ def table(rounds):
     return lines
 
 
+def positive(kind):
+    """An argparse type: a number of this kind, above zero."""
+
+    def parse(text):
+        value = kind(text)
+        if value <= 0:
+            raise argparse.ArgumentTypeError(f"{text} is not above zero")
+        return value
+
+    return parse
+
+
 def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/release/bench/hanoi_bench"
-    min_time = min_time_flag(bench)
+    parser = argparse.ArgumentParser(description="Prints what a move costs on this machine as a table.")
+    parser.add_argument("bench", nargs="?", default="build/release/bench/hanoi_bench", help="the hanoi_bench to run")
+    parser.add_argument("--rounds", type=positive(int), default=ROUNDS, help="rounds to take the medians of")
+    parser.add_argument("--min-time", type=positive(float), default=MIN_TIME, help="seconds for each row in a round")
+    args = parser.parse_args()
+    bench = args.bench
+    min_time = min_time_flag(bench, args.min_time)
     # The first round tells how long all of them take on this machine.
     start = time.monotonic()
     reports = [run_round(bench, min_time)]
-    minutes = max(1, round((time.monotonic() - start) * ROUNDS / 60))
+    minutes = max(1, round((time.monotonic() - start) * args.rounds / 60))
     print(
-        f"Running {bench}: {ROUNDS} rounds of {len(ROWS)} rows x {len(COUNTS)} counts, "
+        f"Running {bench}: {args.rounds} rounds of {len(ROWS)} rows x {len(COUNTS)} counts, "
         f"about {minutes} minute{'s' if minutes > 1 else ''} here...",
         file=sys.stderr,
         flush=True,
     )
-    reports += [run_round(bench, min_time) for _ in range(ROUNDS - 1)]
+    reports += [run_round(bench, min_time) for _ in range(args.rounds - 1)]
     context = reports[0]["context"]
 
-    print(f"Median of {ROUNDS} rounds on {cpu_model()}, {context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz:")
+    print(
+        f"Median of {args.rounds} rounds on {cpu_model()}, "
+        f"{context['num_cpus']} CPUs at {context['mhz_per_cpu']} MHz:"
+    )
     print()
     print("\n".join(table([by_row(report) for report in reports])))
     if context.get("library_build_type") == "debug":

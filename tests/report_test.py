@@ -6,11 +6,11 @@ import json
 import os
 import pathlib
 import subprocess
+import sys
 import unittest
 
-SPEC = importlib.util.spec_from_file_location(
-    "report", pathlib.Path(__file__).resolve().parent.parent / "bench" / "report.py"
-)
+REPORT = pathlib.Path(__file__).resolve().parent.parent / "bench" / "report.py"
+SPEC = importlib.util.spec_from_file_location("report", REPORT)
 report = importlib.util.module_from_spec(SPEC)
 SPEC.loader.exec_module(report)
 
@@ -67,6 +67,28 @@ class Command(unittest.TestCase):
         complaints = [line for line in result.stderr.splitlines() if line and not line.startswith("***WARNING***")]
         self.assertEqual(complaints, [])
         self.assertEqual(sorted(report.by_row(json.loads(result.stdout))), sorted((row, 4) for row in report.ROWS))
+
+    def test_the_report_runs_the_benchmark_and_prints_a_figure_for_every_count(self):
+        # The whole path, in one short round: a row missing from the rounds,
+        # or a ratio that cannot be worked out, fails here.
+        result = subprocess.run(
+            [sys.executable, "-B", str(REPORT), "--rounds", "1", "--min-time", "0.001", BENCH],
+            capture_output=True,
+            text=True,
+            check=False,
+        )
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = [line for line in result.stdout.splitlines() if line.startswith("|")]
+        self.assertEqual(lines[:2], report.table([make_round(1.0, 1.0, 1.0)])[:2])
+        figures = [[cell.strip() for cell in line.strip("|").split("|")] for line in lines[2:]]
+        self.assertEqual([row[:2] for row in figures], [[str(n), f"{2**n - 1:,}"] for n in report.COUNTS])
+        for row in figures:
+            with self.subTest(n=row[0]):
+                self.assertRegex(row[2], r"^\d+\.\d\d M$")
+                self.assertGreater(float(row[2].split()[0]), 0)
+                for ratio in row[3:]:
+                    self.assertRegex(ratio, r"^\d+\.\d\d$")
+                    self.assertGreater(float(ratio), 0)
 
 
 if __name__ == "__main__":
