@@ -1,5 +1,7 @@
 # shellcheck shell=bash
-# Shared by the CI scripts; sourced, not run.
+# Shared by the CI scripts; sourced, not run. Its variables are read by the
+# scripts that source it.
+# shellcheck disable=SC2034
 
 fail() {
     echo "$*" >&2
@@ -14,7 +16,7 @@ host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
 # What every build and preset needs, on either release.
 build_packages=(git g++ clang clang-format clang-tidy cppcheck valgrind cmake ninja-build libgtest-dev
-    libbenchmark-dev groff-base man-db binutils dpkg-dev python3)
+    libbenchmark-dev groff-base man-db binutils dpkg-dev python3 shellcheck)
 
 # install_missing PACKAGE...: installs those not installed yet, waiting
 # should another process hold apt's or dpkg's lock.
