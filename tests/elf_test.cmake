@@ -23,8 +23,9 @@ endfunction()
 require(pie "Type: +DYN ")
 require(relro "\n +GNU_RELRO ")
 require(now "\\(FLAGS\\) +BIND_NOW|\\(FLAGS_1\\) +Flags: [^\n]*NOW")
-# The stack segment must be readable and writable, not executable.
-require(noexecstack "\n +GNU_STACK +[^\n]* RW +0x")
+# The stack segment must be readable and writable, not executable; its
+# alignment is 0x10 from ld.bfd, 0 from lld.
+require(noexecstack "\n +GNU_STACK +[^\n]* RW +(0x[0-9a-f]+|0)\n")
 require(relr "\\(RELR\\) ")
 if(static IN_LIST EXPECT AND headers MATCHES "\n +INTERP ")
     string(APPEND failures "\n  static: the program names an interpreter")
