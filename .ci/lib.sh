@@ -16,7 +16,7 @@ host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
 # What every build and preset needs, on either release.
 build_packages=(git g++ clang clang-format clang-tidy cppcheck valgrind cmake ninja-build libgtest-dev
-    libbenchmark-dev groff-base man-db binutils dpkg-dev python3 shellcheck)
+    libbenchmark-dev groff-base man-db binutils dpkg-dev python3 shellcheck lld)
 
 # install_missing PACKAGE...: installs those not installed yet, waiting
 # should another process hold apt's or dpkg's lock.

@@ -11,8 +11,8 @@ set(hanoi_startup_order "${PROJECT_SOURCE_DIR}/cmake/startup.order")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${hanoi_startup_order}")
 file(STRINGS "${hanoi_startup_order}" order_architecture REGEX "^# architecture: " LIMIT_COUNT 1)
 string(REGEX REPLACE "^# architecture: " "" order_architecture "${order_architecture}")
-set(lost "start-up code and data stay where the libraries put them, at the cost of page faults "
-         "that doc/performance.md measures"
+string(CONCAT lost "start-up code and data stay where the libraries put them, at the cost of page faults "
+              "that doc/performance.md measures"
 )
 if(NOT HANOI_STARTUP_LAYOUT)
     message(STATUS "Start-up layout: off (HANOI_STARTUP_LAYOUT); ${lost}")
