@@ -1,21 +1,25 @@
 #!/usr/bin/env python3
 """Times whole runs of programs against the first one named, the reference:
-in each block every program runs once per round, the order rotating from
-round to round, and a program's ratio for the block is its total wall time
-over the reference's. Prints the median ratio over the blocks, its quartiles,
-and the page faults of a run.
+in each block every program runs once per round, in an order shuffled anew
+each round (a run is faster after a run of a program like it, so no program
+may keep the same neighbours), and a program's ratio for the block is its
+total wall time over the reference's. Prints the median ratio over the
+blocks, its quartiles, and the page faults of a run. Each program gets this
+script's environment.
 
 Each program is first copied into one temporary folder with the same call
 and dropped from the page cache, so that every one is mapped as it is read
 back from the disk, as an installed program is after a reboot: how a file
 was written changes how many page faults mapping it takes while the pages
-its writer left are cached.
+its writer left are cached. On a tmpfs nothing can be dropped: give --dir
+a folder on a disk.
 
     python3 bench/startup.py [--blocks N] [--rounds N] [--dir DIR] REFERENCE PROGRAM...
 """
 
 import argparse
 import os
+import random
 import shutil
 import statistics
 import sys
@@ -31,7 +35,7 @@ def quartiles(values):
 def run_once(path):
     """Wall time in seconds and page faults of one run, output to /dev/null."""
     start = time.perf_counter()
-    pid = os.posix_spawn(path, [path], {}, file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
+    pid = os.posix_spawn(path, [path], os.environ, file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
     _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -62,11 +66,13 @@ def measure(copies, blocks, rounds):
     faults = [[] for _ in copies]
     for path in copies:
         run_once(path)  # read back from the disk once, as the first run after a reboot
+    shuffled = random.Random(0)
+    order = list(range(len(copies)))
     for _ in range(blocks):
         totals = [0.0] * len(copies)
-        for r in range(rounds):
-            for k in range(len(copies)):
-                i = (r + k) % len(copies)
+        for _ in range(rounds):
+            shuffled.shuffle(order)
+            for i in order:
                 elapsed, count = run_once(copies[i])
                 totals[i] += elapsed
                 faults[i].append(count)
