@@ -73,6 +73,50 @@ toolchain_facts() {
     eval "$facts"
 }
 
+# suite_cross_arches SUITE: the architectures whose toolchain file names
+# SUITE's release, one a line.
+suite_cross_arches() {
+    local arch version
+    for version in "${!debian_suites[@]}"; do
+        [ "${debian_suites[$version]}" = "$1" ] || continue
+        for arch in $(cross_arches); do
+            toolchain_facts "$arch"
+            [[ " $releases " != *" $version "* ]] || echo "$arch"
+        done
+    done
+}
+
+# fetchable SUITE ARCH...: those of the architectures whose libc6 this
+# machine's archive serves for SUITE. A foreign libc6 installs only at the
+# build machine's very version, and an archive or a mirror of it may list a
+# file that it does not hold.
+fetchable() {
+    local suite=$1 dir arch status=0
+    shift
+    dir=$(mktemp -d)
+    chmod 755 "$dir"
+    mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/parts" "$dir/get"
+    apt_sources_for_roots "$suite" >"$dir/parts/root.sources"
+    local -a options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$dir/parts"
+        -o Dir::State::Lists="$dir/lists" -o Dir::Cache="$dir/cache" -o Dir::State::status=/dev/null
+        -o APT::Architecture=amd64 -o APT::Architectures::=amd64)
+    for arch in "$@"; do
+        options+=(-o "APT::Architectures::=$arch")
+    done
+    if apt-get "${options[@]}" update -q >/dev/null; then
+        for arch in "$@"; do
+            if (cd "$dir/get" && apt-get "${options[@]}" download -q "libc6:$arch" >/dev/null 2>&1); then
+                echo "$arch"
+            fi
+        done
+    else
+        echo "cannot read the archive for $suite" >&2
+        status=1
+    fi
+    rm -rf "$dir"
+    return "$status"
+}
+
 # cross_packages ARCH...: what the cross builds of those architectures need
 # (dpkg-dev and groff-base for the changelog and man page tests, which skip
 # without them).
@@ -89,4 +133,32 @@ cross_packages() {
             printf '%s\n' libc6-i386 lib32stdc++6 lib32gcc-s1
         fi
     done | sort -u
+}
+
+# check_skips JOB LOG: the tests that CTest's output in LOG says were
+# skipped must be exactly those that .ci/expected-skips expects of JOB.
+check_skips() {
+    local job=$1 log=$2 skipped expected pattern test reason
+    skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log" | sort)
+    expected=$(
+        shopt -s extglob
+        while read -r pattern test reason; do
+            # shellcheck disable=SC2053 # the pattern is a glob
+            [[ -z $pattern || $pattern == \#* || $job != $pattern ]] || echo "$test"
+        done <"$(dirname "${BASH_SOURCE[0]}")/expected-skips" | sort
+    )
+    [ "$skipped" = "$expected" ] ||
+        fail "$job skipped \"$skipped\"; .ci/expected-skips expects \"$expected\""
+    echo "$job: skipped as expected: ${expected:-none}"
+}
+
+# tested JOB COMMAND...: COMMAND, which runs CTest, its output also in a
+# file for check_skips.
+tested() {
+    local job=$1 log
+    shift
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log" || { rm -f "$log"; return 1; }
+    check_skips "$job" "$log" || { rm -f "$log"; return 1; }
+    rm -f "$log"
 }
