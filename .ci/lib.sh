@@ -135,21 +135,38 @@ cross_packages() {
     done | sort -u
 }
 
-# check_skips JOB LOG: the tests that CTest's output in LOG says were
-# skipped must be exactly those that .ci/expected-skips expects of JOB.
+# check_skips JOB LOG: each test that CTest's output in LOG says was skipped
+# must be one that .ci/expected-skips expects of JOB, and each test it
+# expects of JOB must have been skipped.
 check_skips() {
-    local job=$1 log=$2 skipped expected pattern test reason
-    skipped=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log" | sort)
-    expected=$(
-        shopt -s extglob
-        while read -r pattern test reason; do
-            # shellcheck disable=SC2053 # the pattern is a glob
-            [[ -z $pattern || $pattern == \#* || $job != $pattern ]] || echo "$test"
-        done <"$(dirname "${BASH_SOURCE[0]}")/expected-skips" | sort
-    )
-    [ "$skipped" = "$expected" ] ||
-        fail "$job skipped \"$skipped\"; .ci/expected-skips expects \"$expected\""
-    echo "$job: skipped as expected: ${expected:-none}"
+    local job=$1 log=$2 pattern test reason name found
+    local -a skipped expected=() unexpected=() missing=()
+    mapfile -t skipped < <(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log")
+    shopt -s extglob
+    while read -r pattern test reason; do
+        # shellcheck disable=SC2053 # the pattern is a glob
+        [[ -z $pattern || $pattern == \#* || $job != $pattern ]] || expected+=("$test")
+    done <"$(dirname "${BASH_SOURCE[0]}")/expected-skips"
+    for name in "${skipped[@]}"; do
+        found=false
+        for test in "${expected[@]}"; do
+            # shellcheck disable=SC2053 # the test is a glob
+            [[ $name != $test ]] || found=true
+        done
+        $found || unexpected+=("$name")
+    done
+    for test in "${expected[@]}"; do
+        found=false
+        for name in "${skipped[@]}"; do
+            # shellcheck disable=SC2053 # the test is a glob
+            [[ $name != $test ]] || found=true
+        done
+        $found || missing+=("$test")
+    done
+    ((${#unexpected[@]} + ${#missing[@]} == 0)) ||
+        fail "$job: skipped and not expected by .ci/expected-skips: ${unexpected[*]:-none};" \
+            "expected and not skipped: ${missing[*]:-none}"
+    echo "$job: ${#skipped[@]} tests skipped, as .ci/expected-skips expects"
 }
 
 # tested JOB COMMAND...: COMMAND, which runs CTest, its output also in a

@@ -64,6 +64,9 @@ def symbols(program):
         fields = line.split()
         if len(fields) == 3 and fields[1] == "i":
             ifuncs.add(fields[2])
+    # Some, such as strcmp, are local to the C library and marked "t"; their
+    # resolvers are named after them.
+    ifuncs.update(name[: -len("_ifunc")] for _, _, name in code if name.endswith("_ifunc"))
     return sorted(code), sorted(data), ifuncs
 
 
