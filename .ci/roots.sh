@@ -37,6 +37,45 @@ archive_state() {
     return "$status"
 }
 
+# archive_key SUITE WORD...: a hash of the mmdebstrap version, SUITE, the
+# WORDs, this machine's sources for SUITE and the archive's InRelease files.
+archive_key() {
+    local suite=$1 work status=0
+    shift
+    work=$(mktemp -d)
+    chmod 755 "$work"
+    apt_sources_for_roots "$suite" >"$work/sources"
+    archive_state "$work/sources" >"$work/state" || status=$?
+    if ((status == 0)); then
+        {
+            mmdebstrap --version
+            printf '%s\n' "$suite" "$@"
+            cat "$work/sources" "$work/state"
+        } | sha256sum | cut -c1-16
+    fi
+    rm -rf "$work"
+    return "$status"
+}
+
+# cached_text NAME KEY COMMAND...: what COMMAND prints, from the cache entry
+# NAME-KEY.txt when there is one, and kept there when not.
+cached_text() {
+    local entry=$ci_cache/$1-$2.txt tmp
+    shift 2
+    if [ "$ci_cache" = off ]; then
+        "$@"
+    elif [ -f "$entry" ]; then
+        touch "$entry"
+        cat "$entry"
+    else
+        mkdir -p "$ci_cache"
+        tmp=$ci_cache/.tmp-${entry##*/}-$$
+        "$@" >"$tmp" || { rm -f "$tmp"; return 1; }
+        mv -f "$tmp" "$entry"
+        cat "$entry"
+    fi
+}
+
 # root_tarball OUT SUITE NAME MMDEBSTRAP-OPTION...: a root of SUITE, as
 # `mmdebstrap OPTION... SUITE` makes it from this machine's sources for
 # SUITE, at the path OUT (a .tar or .tar.gz: the format follows the name),
@@ -44,21 +83,13 @@ archive_state() {
 # hard link to the entry, so a run keeps its roots whatever another run
 # prunes.
 root_tarball() {
-    local out=$1 suite=$2 name=$3 key entry tmp ext=${1##*/}
+    local out=$1 suite=$2 name=$3 key entry tmp ext=${1##*/} work
     shift 3
     ext=${ext#*.}
-    local work
+    key=$(archive_key "$suite" "$@")
     work=$(mktemp -d)
     chmod 755 "$work"
     apt_sources_for_roots "$suite" >"$work/sources"
-    archive_state "$work/sources" >"$work/state" || { rm -rf "$work"; return 1; }
-    key=$(
-        {
-            mmdebstrap --version
-            printf '%s\n' "$suite" "$@"
-            cat "$work/sources" "$work/state"
-        } | sha256sum | cut -c1-16
-    )
     if [ "$ci_cache" = off ]; then
         echo "cache off: making the $suite $name root afresh"
         mmdebstrap "$@" "$suite" "$out" - <"$work/sources"
@@ -85,7 +116,7 @@ root_tarball() {
         find "$ci_cache" -maxdepth 1 -name "$suite-$name-*" ! -name "${entry##*/}" -delete
     fi
     # Entries no run has used for a week, and what a killed run left half made.
-    find "$ci_cache" -maxdepth 1 -type f \( -name '.tmp-*' -mmin +600 -o -name '*.tar*' -mtime +7 \) -delete
+    find "$ci_cache" -maxdepth 1 -type f \( -name '.tmp-*' -mmin +600 -o -mtime +7 \) -delete
     rm -f "$out"
     ln "$entry" "$out" 2>/dev/null || cp "$entry" "$out"
     rm -rf "$work"
