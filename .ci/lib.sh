@@ -18,6 +18,10 @@ host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 build_packages=(git g++ clang clang-format clang-tidy cppcheck valgrind cmake ninja-build libgtest-dev
     libbenchmark-dev groff-base man-db binutils dpkg-dev python3 shellcheck lld)
 
+# What the rest of CI needs: the package checks, the roots, the jobs' make.
+ci_packages=(git make build-essential mmdebstrap debhelper devscripts lintian autopkgtest reprotest faketime
+    disorderfs util-linux sbuild uidmap iproute2 piuparts blhc passwd)
+
 # install_missing PACKAGE...: installs those not installed yet, waiting
 # should another process hold apt's or dpkg's lock.
 install_missing() {

@@ -82,13 +82,13 @@ class Command(unittest.TestCase):
         self.assertEqual(lines[:2], report.table([make_round(1.0, 1.0, 1.0)])[:2])
         figures = [[cell.strip() for cell in line.strip("|").split("|")] for line in lines[2:]]
         self.assertEqual([row[:2] for row in figures], [[str(n), f"{2**n - 1:,}"] for n in report.COUNTS])
+        # Only the form: one short round on a loaded machine can give any
+        # figure, 0.00 among them; the arithmetic is held by Table.
         for row in figures:
             with self.subTest(n=row[0]):
                 self.assertRegex(row[2], r"^\d+\.\d\d M$")
-                self.assertGreater(float(row[2].split()[0]), 0)
                 for ratio in row[3:]:
                     self.assertRegex(ratio, r"^\d+\.\d\d$")
-                    self.assertGreater(float(ratio), 0)
 
 
 if __name__ == "__main__":
