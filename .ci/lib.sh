@@ -3,6 +3,9 @@
 # scripts that source it.
 # shellcheck disable=SC2034
 
+# This folder, wherever the caller stands.
+ci_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 fail() {
     echo "$*" >&2
     exit 1
@@ -17,6 +20,10 @@ host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # What every build and preset needs, on either release.
 build_packages=(git g++ clang clang-format clang-tidy cppcheck valgrind cmake ninja-build libgtest-dev
     libbenchmark-dev groff-base man-db binutils dpkg-dev python3 shellcheck lld)
+
+# The architecture that sbuild cross-builds the package for, as Debian's
+# build daemons would; the others are cross-built in a root of each release.
+sbuild_cross_arch=arm64
 
 # What the rest of CI needs: the package checks, the roots, the jobs' make.
 ci_packages=(git make build-essential mmdebstrap debhelper devscripts lintian autopkgtest reprotest faketime
@@ -150,7 +157,7 @@ check_skips() {
     while read -r pattern test reason; do
         # shellcheck disable=SC2053 # the pattern is a glob
         [[ -z $pattern || $pattern == \#* || $job != $pattern ]] || expected+=("$test")
-    done <"$(dirname "${BASH_SOURCE[0]}")/expected-skips"
+    done <"$ci_dir/expected-skips"
     for name in "${skipped[@]}"; do
         found=false
         for test in "${expected[@]}"; do
