@@ -14,6 +14,10 @@ fail() {
 # The Debian releases CI proves the project on, by the VERSION_ID of their
 # /etc/os-release, with their code names.
 declare -A debian_suites=([12]=bookworm [13]=trixie)
+# Where Debian's uploads go and what becomes its next release: CI builds and
+# checks the package there too. Their suites have no -updates.
+development_suites=(unstable testing)
+in_development() { [[ " ${development_suites[*]} " == *" $1 "* ]]; }
 # shellcheck source=/dev/null
 host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
@@ -63,7 +67,22 @@ apt_sources_for_roots() {
         cat "$file"
         echo
     done | awk 'BEGIN { RS = ""; ORS = "\n\n" } !/\nSuites:[^\n]*-security/' |
-        sed -E "/^Suites:/ s/(^|[[:space:]])$host_suite(-[a-z]+)?\>/\1$suite\2/g"
+        sed -E "/^Suites:/ s/(^|[[:space:]])$host_suite(-[a-z]+)?\>/\1$suite\2/g" |
+        if in_development "$suite"; then
+            sed -E "/^Suites:/ s/[[:space:]]$suite-[a-z]+\>//g"
+        else
+            cat
+        fi
+}
+
+# suite_apt_options SUITE: what mmdebstrap's roots of SUITE need of apt,
+# which they keep for sbuild, piuparts and autopkgtest. The archive this
+# machine reaches may be a snapshot, whose unstable and testing Release
+# files have expired: their roots do not check Valid-Until.
+suite_apt_options() {
+    if in_development "$1"; then
+        echo '--aptopt=Acquire::Check-Valid-Until "false"'
+    fi
 }
 
 # The architectures with a toolchain file in cmake/toolchains, one a line.
@@ -82,6 +101,23 @@ toolchain_facts() {
     facts=$(cmake -DFILE="$file" -P .ci/toolchain-facts.cmake) || fail "cannot read $file"
     triplet="" qemu="" releases="" elf=""
     eval "$facts"
+}
+
+# worktree_commit: a commit of the files git tracks or would track, as they
+# are in the working tree, by HEAD's author and committer at HEAD's dates,
+# so that it needs no identity of this machine's; git archive of it is what
+# the release tarball of this tree would be.
+worktree_commit() {
+    local index tree
+    local -a head
+    index=$(mktemp)
+    rm -f "$index"
+    tree=$(GIT_INDEX_FILE=$index && export GIT_INDEX_FILE && git add --all && git write-tree)
+    rm -f "$index"
+    mapfile -d '' -t head < <(git log -1 --format='%an%x00%ae%x00%aI%x00%cn%x00%ce%x00%cI%x00')
+    GIT_AUTHOR_NAME=${head[0]} GIT_AUTHOR_EMAIL=${head[1]} GIT_AUTHOR_DATE=${head[2]} \
+        GIT_COMMITTER_NAME=${head[3]} GIT_COMMITTER_EMAIL=${head[4]} GIT_COMMITTER_DATE=${head[5]} \
+        git commit-tree -m "hanoi as it is in the working tree" "$tree"
 }
 
 # suite_cross_arches SUITE: the architectures whose toolchain file names
