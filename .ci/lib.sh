@@ -103,13 +103,17 @@ toolchain_facts() {
     eval "$facts"
 }
 
-# worktree_commit: a commit of the files git tracks or would track, as they
-# are in the working tree, by HEAD's author and committer at HEAD's dates,
-# so that it needs no identity of this machine's; git archive of it is what
-# the release tarball of this tree would be.
+# worktree_commit: HEAD, or where the working tree differs, a commit of the
+# files git tracks or would track, as they are there, by HEAD's author and
+# committer at HEAD's dates, so that it needs no identity of this machine's.
+# git archive of it is what the release tarball of this tree would be.
 worktree_commit() {
     local index tree
     local -a head
+    if [ -z "$(git status --porcelain)" ]; then
+        git rev-parse HEAD
+        return
+    fi
     index=$(mktemp)
     rm -f "$index"
     tree=$(GIT_INDEX_FILE=$index && export GIT_INDEX_FILE && git add --all && git write-tree)
