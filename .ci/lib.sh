@@ -192,6 +192,7 @@ cross_packages() {
 check_skips() {
     local job=$1 log=$2 pattern test reason name found
     local -a skipped expected=() unexpected=() missing=()
+    local -A seen=()
     mapfile -t skipped < <(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log")
     shopt -s extglob
     while read -r pattern test reason; do
@@ -202,17 +203,15 @@ check_skips() {
         found=false
         for test in "${expected[@]}"; do
             # shellcheck disable=SC2053 # the test is a glob
-            [[ $name != $test ]] || found=true
+            if [[ $name == $test ]]; then
+                found=true
+                seen[$test]=1
+            fi
         done
         $found || unexpected+=("$name")
     done
     for test in "${expected[@]}"; do
-        found=false
-        for name in "${skipped[@]}"; do
-            # shellcheck disable=SC2053 # the test is a glob
-            [[ $name != $test ]] || found=true
-        done
-        $found || missing+=("$test")
+        [ -n "${seen[$test]:-}" ] || missing+=("$test")
     done
     ((${#unexpected[@]} + ${#missing[@]} == 0)) ||
         fail "$job: skipped and not expected by .ci/expected-skips: ${unexpected[*]:-none};" \

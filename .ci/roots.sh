@@ -83,19 +83,15 @@ cached_text() {
 # hard link to the entry, so a run keeps its roots whatever another run
 # prunes.
 root_tarball() {
-    local out=$1 suite=$2 name=$3 key entry tmp ext=${1##*/} work
+    local out=$1 suite=$2 name=$3 key entry tmp ext=${1##*/}
     shift 3
     ext=${ext#*.}
-    key=$(archive_key "$suite" "$@")
-    work=$(mktemp -d)
-    chmod 755 "$work"
-    apt_sources_for_roots "$suite" >"$work/sources"
     if [ "$ci_cache" = off ]; then
         echo "cache off: making the $suite $name root afresh"
-        mmdebstrap "$@" "$suite" "$out" - <"$work/sources"
-        rm -rf "$work"
+        apt_sources_for_roots "$suite" | mmdebstrap "$@" "$suite" "$out" -
         return
     fi
+    key=$(archive_key "$suite" "$@")
     mkdir -p "$ci_cache"
     entry=$ci_cache/$suite-$name-$key.$ext
     if [ -f "$entry" ]; then
@@ -104,9 +100,8 @@ root_tarball() {
     else
         echo "making $entry"
         tmp=$ci_cache/.tmp-$suite-$name-$key-$$.$ext
-        if ! mmdebstrap "$@" "$suite" "$tmp" - <"$work/sources"; then
+        if ! apt_sources_for_roots "$suite" | mmdebstrap "$@" "$suite" "$tmp" -; then
             rm -f "$tmp"
-            rm -rf "$work"
             return 1
         fi
         # Another run may have made the same root meanwhile: either is right.
@@ -119,7 +114,6 @@ root_tarball() {
     find "$ci_cache" -maxdepth 1 -type f \( -name '.tmp-*' -mmin +600 -o -mtime +7 \) -delete
     rm -f "$out"
     ln "$entry" "$out" 2>/dev/null || cp "$entry" "$out"
-    rm -rf "$work"
 }
 
 # unpack_root TARBALL DIR: TARBALL unpacked into DIR, with this machine's
