@@ -8,15 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <streambuf>
-#include <string>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -33,27 +35,52 @@ struct Written {
     std::int64_t bytes = -1;
 };
 
-Written writtenSoFar()
+// The figure after "NAME: " in the text of /proc/self/io, or -1.
+std::int64_t ioField(std::string_view text, std::string_view name)
 {
-    Written written;
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::int64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "syscw:") {
-            written.calls = value;
-        } else if (key == "wchar:") {
-            written.bytes = value;
-        }
+    const std::size_t at = text.find(name);
+    if (at == std::string_view::npos) {
+        return -1;
     }
-    return written;
+    const char* first = text.data() + at + name.size();
+    std::int64_t value = -1;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    return error == std::errc{} && end != first ? value : -1;
 }
 
-// Called right after the timed loop, with what was written before it: the
-// moves done as the items processed, and the writes and bytes per move. Read
-// around the loop alone, as the library writes its report between runs.
-void countMoves(benchmark::State& state, std::int64_t moves, const Written& before)
+// Read with neither a stream nor the heap: what lies between two readings is
+// counted, and under AddressSanitizer an allocation or a free may itself call
+// write(2) (on a pipe, to probe memory).
+Written writtenSoFar()
 {
+    std::array<char, 512> text{};
+    const int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    const ssize_t size = read(fd, text.data(), text.size());
+    close(fd);
+    if (size <= 0) {
+        return {};
+    }
+    const std::string_view view(text.data(), static_cast<std::size_t>(size));
+    return {ioField(view, "\nsyscw: "), ioField(view, "\nwchar: ")};
+}
+
+// Runs one move-making pass per iteration, with the moves done as the items
+// processed and the writes and bytes per move. These are read around the loop
+// alone, as the library writes its report between runs, and after one untimed
+// pass: what happens only the first time (a sanitizer's type check probing
+// memory with write(2), lazy binding) is no part of a move's cost. The
+// library may keep a run of a single iteration.
+template <typename Pass>
+void measureMoves(benchmark::State& state, std::int64_t moves, Pass pass)
+{
+    pass();
+    const Written before = writtenSoFar();
+    while (state.KeepRunning()) {
+        pass();
+    }
     const Written after = writtenSoFar();
     const std::int64_t done = state.iterations() * moves;
     state.SetItemsProcessed(done);
@@ -142,22 +169,14 @@ void solveDiscarding(benchmark::State& state)
     const auto n = static_cast<int>(state.range(0));
     DiscardBuffer discard;
     const CoutRedirect redirect(&discard);
-    const Written before = writtenSoFar();
-    while (state.KeepRunning()) {
-        towerOfHanoi(n, 'A', 'C', 'B');
-    }
-    countMoves(state, movesFor(n), before);
+    measureMoves(state, movesFor(n), [n] { towerOfHanoi(n, 'A', 'C', 'B'); });
 }
 
 void solveToDevNull(benchmark::State& state)
 {
     const auto n = static_cast<int>(state.range(0));
     const StdoutToDevNull redirect;
-    const Written before = writtenSoFar();
-    while (state.KeepRunning()) {
-        towerOfHanoi(n, 'A', 'C', 'B');
-    }
-    countMoves(state, movesFor(n), before);
+    measureMoves(state, movesFor(n), [n] { towerOfHanoi(n, 'A', 'C', 'B'); });
 }
 
 // The floor of this way of writing: the same pieces through std::cout, each
@@ -165,36 +184,32 @@ void solveToDevNull(benchmark::State& state)
 void streamLoopToDevNull(benchmark::State& state)
 {
     const std::int64_t moves = movesFor(state.range(0));
-    const int disk = 1;
-    const char from_rod = 'A';
-    const char to_rod = 'C';
     const StdoutToDevNull redirect;
-    const Written before = writtenSoFar();
-    while (state.KeepRunning()) {
+    measureMoves(state, moves, [moves] {
+        const int disk = 1;
+        const char from_rod = 'A';
+        const char to_rod = 'C';
         for (std::int64_t i = 0; i < moves; ++i) {
             // NOLINTBEGIN(performance-avoid-endl): the flush per line is what this row measures
             std::cout << "Move disk " << disk << " from rod " << from_rod << " to rod " << to_rod
                       << std::endl;
             // NOLINTEND(performance-avoid-endl)
         }
-    }
-    countMoves(state, moves, before);
+    });
 }
 
 // The floor when every line must be flushed: one write(2) per 32-byte line.
 void writeLoopToDevNull(benchmark::State& state)
 {
-    constexpr std::string_view line = "Move disk 1 from rod A to rod C\n";
+    static constexpr std::string_view line = "Move disk 1 from rod A to rod C\n";
     static_assert(line.size() == 32);
     const std::int64_t moves = movesFor(state.range(0));
     const DevNull null;
-    const Written before = writtenSoFar();
-    while (state.KeepRunning()) {
+    measureMoves(state, moves, [moves, &null] {
         for (std::int64_t i = 0; i < moves; ++i) {
             benchmark::DoNotOptimize(write(null.fd(), line.data(), line.size()));
         }
-    }
-    countMoves(state, moves, before);
+    });
 }
 
 void counts(benchmark::internal::Benchmark* bench)
