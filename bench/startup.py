@@ -32,10 +32,10 @@ def quartiles(values):
     return median, low, high
 
 
-def run_once(path):
-    """Wall time in seconds and page faults of one run, output to /dev/null."""
+def run_once(path, env):
+    """Wall time in seconds and page faults of one run in env, output to /dev/null."""
     start = time.perf_counter()
-    pid = os.posix_spawn(path, [path], os.environ, file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
+    pid = os.posix_spawn(path, [path], env, file_actions=[(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
     _, status, usage = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -60,12 +60,12 @@ def copy_uncached(programs, folder):
     return copies
 
 
-def measure(copies, blocks, rounds):
-    """Per program: each block's total wall time, and the faults of every run."""
+def measure(copies, blocks, rounds, env):
+    """Per program: each block's total wall time, and the faults of every run in env."""
     times = [[] for _ in copies]
     faults = [[] for _ in copies]
     for path in copies:
-        run_once(path)  # read back from the disk once, as the first run after a reboot
+        run_once(path, env)  # read back from the disk once, as the first run after a reboot
     shuffled = random.Random(0)
     order = list(range(len(copies)))
     for _ in range(blocks):
@@ -73,7 +73,7 @@ def measure(copies, blocks, rounds):
         for _ in range(rounds):
             shuffled.shuffle(order)
             for i in order:
-                elapsed, count = run_once(copies[i])
+                elapsed, count = run_once(copies[i], env)
                 totals[i] += elapsed
                 faults[i].append(count)
         for i, total in enumerate(totals):
@@ -96,7 +96,7 @@ def main():
     runs = args.blocks * args.rounds * len(programs)
     print(f"{runs} runs: {args.blocks} blocks of {args.rounds} rounds of {len(programs)} programs", flush=True)
     with tempfile.TemporaryDirectory(dir=args.dir, prefix="startup-") as folder:
-        times, faults = measure(copy_uncached(programs, folder), args.blocks, args.rounds)
+        times, faults = measure(copy_uncached(programs, folder), args.blocks, args.rounds, os.environ)
     reference = times[0]
     print(f"\n| program | ms a run | ratio to {args.programs[0]} (quartiles) | page faults |")
     print("|---|---:|---:|---:|")
