@@ -152,7 +152,7 @@ def touched_data(program):
 
 
 def make_order(program):
-    """The header and the symbols of the order, for PROGRAM."""
+    """The symbols of the order for PROGRAM, and the names of its IFUNCs."""
     code, data, ifuncs = symbols(program)
     find_code, find_data = finder(code), finder(data)
     sizes = {name: size for _, size, name in data}
@@ -176,17 +176,21 @@ def make_order(program):
     for name in big:
         add(name)
 
+    return order, ifuncs
+
+
+def header(program):
+    """The order file's header: how it is made, and for what."""
     comment = subprocess.run(["readelf", "-p", ".comment", program], capture_output=True, text=True).stdout
     compilers = sorted(set(re.findall(r"GCC: \([^)]*\) [0-9.]+|clang version [0-9.]+", comment)))
     glibc = subprocess.run(["getconf", "GNU_LIBC_VERSION"], capture_output=True, text=True).stdout.strip()
-    header = [
+    return [
         "# The order in which the static program's start-up first touches its",
         "# functions and data, for lld's --symbol-ordering-file. Made by:",
         "#   python3 bench/startup_order.py build/release/hanoi >cmake/startup.order",
         "# architecture: x86_64",
         f"# toolchain: {', '.join(compilers) or 'unknown'}; {glibc}",
     ]
-    return header, order, ifuncs
 
 
 def cpu_choice(name, ifuncs):
@@ -196,13 +200,14 @@ def cpu_choice(name, ifuncs):
 
 def check(order_file, program):
     """Fails when ORDER_FILE is not what this program's start-up touches."""
-    header, order, ifuncs = make_order(program)
     with open(order_file, encoding="utf-8") as file:
         lines = file.read().splitlines()
     toolchain = next((line for line in lines if line.startswith("# toolchain: ")), None)
-    if toolchain != header[-1]:
-        print(f"{order_file} was made with another toolchain ({toolchain}; this is {header[-1]}): check skipped")
+    this = header(program)[-1]
+    if toolchain != this:
+        print(f"{order_file} was made with another toolchain ({toolchain}; this is {this}): check skipped")
         sys.exit(SKIPPED)
+    order, ifuncs = make_order(program)
     # This machine's processor picks its own variants of some functions.
     stated = [line for line in lines if not line.startswith("#") and not cpu_choice(line, ifuncs)]
     made = [name for name in order if not cpu_choice(name, ifuncs)]
@@ -230,8 +235,8 @@ def main():
     if len(args) == 3:
         check(args[1], program)
         return
-    header, order, _ = make_order(program)
-    print("\n".join(header + order))
+    order, _ = make_order(program)
+    print("\n".join(header(program) + order))
 
 
 if __name__ == "__main__":
