@@ -1,9 +1,11 @@
 # Runs every row of the benchmark once, briefly, in its JSON format: the
-# report must parse, name exactly the expected rows, and carry nothing the
-# rows wrote; a row that wrote its moves to standard output would break it.
-# Each row must also have measured what it says: the writes and bytes per move
-# the kernel counted, and moves, not runs, as the items it processed.
-#   cmake -DBENCH=... -DROWS=a/n:4;b/n:4;... -P bench_test.cmake
+# report must parse, name exactly the rows that DOC (doc/performance.md)
+# gives, for its first count of disks, and carry nothing the rows wrote; a
+# row that wrote its moves to standard output would break it. The benchmark
+# must list exactly DOC's rows for each of DOC's counts. Each row must also
+# have measured what it says: the writes and bytes per move the kernel
+# counted, and moves, not runs, as the items it processed.
+#   cmake -DBENCH=... -DDOC=doc/performance.md -P bench_test.cmake
 cmake_minimum_required(VERSION 3.25)
 # Google Benchmark 1.8 and later want the minimum time with its unit, and
 # warn without one; 1.7 refuses the unit. Asked of the library, running nothing.
@@ -17,8 +19,47 @@ if(takes_unit EQUAL 0)
 else()
     set(min_time 0.001)
 endif()
+
+# DOC's rows, "- `row`: ...", and counts, "each for 4, 8, ... and 20 disks",
+# under "## Per move".
+file(READ "${DOC}" doc)
+string(FIND "${doc}" "\n## Per move\n" at)
+if(at LESS 0)
+    message(FATAL_ERROR "${DOC} has no section \"Per move\" (a contract listed in HACKING.md)")
+endif()
+string(SUBSTRING "${doc}" ${at} -1 section)
+string(REGEX MATCHALL "\n- `[A-Za-z]+`:" documented "${section}")
+string(REGEX REPLACE "\n- `([A-Za-z]+)`:" "\\1" documented "${documented}")
+if(NOT section MATCHES "each for ([0-9, ]+) and ([0-9]+)[ \n]+disks")
+    message(FATAL_ERROR "${DOC} no longer says which counts of disks the rows run, \"each for N, N and N disks\" "
+                        "(a contract listed in HACKING.md)")
+endif()
+string(REGEX MATCHALL "[0-9]+" counts "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+list(GET counts 0 first_count)
+set(expected_list "")
+set(ROWS "")
+foreach(row IN LISTS documented)
+    foreach(count IN LISTS counts)
+        list(APPEND expected_list "${row}/n:${count}")
+    endforeach()
+    list(APPEND ROWS "${row}/n:${first_count}")
+endforeach()
 execute_process(
-    COMMAND "${BENCH}" "--benchmark_filter=/n:4$" --benchmark_min_time=${min_time} --benchmark_format=json
+    COMMAND "${BENCH}" --benchmark_list_tests=true
+    OUTPUT_VARIABLE listed
+    RESULT_VARIABLE status
+)
+string(STRIP "${listed}" listed)
+string(REPLACE "\n" ";" listed "${listed}")
+list(SORT listed)
+list(SORT expected_list)
+if(NOT status EQUAL 0 OR NOT listed STREQUAL expected_list)
+    message(FATAL_ERROR "the benchmark lists \"${listed}\", ${DOC} gives \"${expected_list}\"")
+endif()
+list(SORT ROWS)
+
+execute_process(
+    COMMAND "${BENCH}" "--benchmark_filter=/n:${first_count}$" --benchmark_min_time=${min_time} --benchmark_format=json
     OUTPUT_VARIABLE report
     ERROR_VARIABLE err
     RESULT_VARIABLE status
@@ -46,6 +87,7 @@ foreach(index RANGE ${last})
     string(JSON name GET "${report}" benchmarks ${index} name)
     list(APPEND names "${name}")
 endforeach()
+list(SORT names)
 if(NOT names STREQUAL ROWS)
     message(FATAL_ERROR "the benchmark ran \"${names}\", not \"${ROWS}\"")
 endif()

@@ -1,8 +1,8 @@
 # Checks what the README, doc/behaviour.md and the man page quote of the
-# program against the program itself: its output (the README's example and
-# the captions of the drawing of the rods), its size in bytes, its exit
-# statuses and its diagnostics. The program is run twice, cleanly and onto a
-# full device, through EMULATOR where one is given.
+# program against the program itself: its output (the README's example),
+# its size in bytes, its exit statuses and its diagnostics. The program is
+# run twice, cleanly and onto a full device, through EMULATOR where one is
+# given.
 #   cmake -DPROGRAM=... [-DEMULATOR=qemu-...;args] -DREADME=... -DBEHAVIOUR=... -DPERFORMANCE=... -DPAGE=...
 #         -DWORK_DIR=... -P docs_test.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -51,9 +51,8 @@ function(check_claims doc text)
     set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# The README: its first block is the output. Every claim of it, and of
-# BEHAVIOUR, which draws the moves: its captions, "4: disk 3 A to C", must be
-# the moves of those lines.
+# The README: its first block is the output. Every claim of it and of
+# BEHAVIOUR, whose drawing of the moves tests/drawing_test.py checks.
 file(READ "${README}" readme)
 if(NOT readme MATCHES "```\n([^`]*)```")
     fail("the README has no block of example output")
@@ -61,20 +60,6 @@ elseif(NOT CMAKE_MATCH_1 STREQUAL output)
     fail("the README's example output is\n${CMAKE_MATCH_1}instead of\n${output}")
 endif()
 file(READ "${BEHAVIOUR}" behaviour)
-string(REGEX MATCHALL "[1-7]: disk [0-9] [A-C] to [A-C]" captions "${behaviour}")
-list(LENGTH captions count)
-if(NOT count EQUAL 7)
-    fail("${BEHAVIOUR}'s drawing has ${count} captions of moves, not 7")
-endif()
-string(REPLACE "\n" ";" lines "${output}")
-foreach(caption IN LISTS captions)
-    string(REGEX MATCH "^([1-7]): disk ([0-9]) ([A-C]) to ([A-C])$" parts "${caption}")
-    math(EXPR index "${CMAKE_MATCH_1} - 1")
-    list(GET lines ${index} line)
-    if(NOT line STREQUAL "Move disk ${CMAKE_MATCH_2} from rod ${CMAKE_MATCH_3} to rod ${CMAKE_MATCH_4}")
-        fail("${BEHAVIOUR}'s drawing has \"${caption}\"; line ${CMAKE_MATCH_1} is \"${line}\"")
-    endif()
-endforeach()
 foreach(doc IN ITEMS readme behaviour)
     string(REGEX REPLACE "[ \n]+" " " prose "${${doc}}")
     string(REGEX MATCHALL "`hanoi: [^`]*`" quoted "${prose}")

@@ -9,10 +9,26 @@ import subprocess
 import sys
 import unittest
 
-REPORT = pathlib.Path(__file__).resolve().parent.parent / "bench" / "report.py"
+SOURCE = pathlib.Path(__file__).resolve().parent.parent
+REPORT = SOURCE / "bench" / "report.py"
 SPEC = importlib.util.spec_from_file_location("report", REPORT)
 report = importlib.util.module_from_spec(SPEC)
 SPEC.loader.exec_module(report)
+PERFORMANCE = SOURCE / "doc" / "performance.md"
+
+
+def documented_table():
+    """doc/performance.md's per-move table: its two header lines, and the n and moves of each row."""
+    lines = PERFORMANCE.read_text(encoding="utf-8").splitlines()
+    start = next((i for i, line in enumerate(lines) if line.startswith("| n | moves |")), None)
+    if start is None:
+        raise AssertionError(f"{PERFORMANCE} has no per-move table, \"| n | moves | ...\"")
+    rows = []
+    for line in lines[start + 2 :]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip() for cell in line.strip("|").split("|")][:2])
+    return lines[start : start + 2], rows
 
 
 def make_round(program, stream_loop, write_loop):
@@ -78,10 +94,13 @@ class Command(unittest.TestCase):
             check=False,
         )
         self.assertEqual(result.returncode, 0, result.stderr)
+        # The table doc/performance.md shows, row for row: the same columns,
+        # and the same counts of disks and of moves.
+        header, rows = documented_table()
         lines = [line for line in result.stdout.splitlines() if line.startswith("|")]
-        self.assertEqual(lines[:2], report.table([make_round(1.0, 1.0, 1.0)])[:2])
+        self.assertEqual(lines[:2], header)
         figures = [[cell.strip() for cell in line.strip("|").split("|")] for line in lines[2:]]
-        self.assertEqual([row[:2] for row in figures], [[str(n), f"{2**n - 1:,}"] for n in report.COUNTS])
+        self.assertEqual([row[:2] for row in figures], rows)
         # Only the form: one short round on a loaded machine can give any
         # figure, 0.00 among them; the arithmetic is held by Table.
         for row in figures:
