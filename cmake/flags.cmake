@@ -6,8 +6,10 @@ include(CheckLinkerFlag)
 # Sets RESULT to ON if the caller's own flags (CMAKE_CXX_FLAGS or
 # CMAKE_EXE_LINKER_FLAGS, as a distribution sets them from dpkg-buildflags)
 # already decide what FLAG would: theirs win, and no flag comes twice. A
-# macro is decided by any -D or -U of it, -fNAME by -fno-NAME or -fNAME=VALUE,
-# and -fstack-protector-strong by any -f[no-]stack-protector[-KIND].
+# macro is decided by any -D or -U of it; -fstack-protector-strong by any
+# -f[no-]stack-protector[-KIND]; a folder's -fdebug- or -fmacro-prefix-map by
+# any map of that folder of its kind or -ffile-prefix-map, which is both;
+# -fNAME[=VALUE] by -fno-NAME or -fNAME[=ANY], and -mNAME likewise.
 # KIND is COMPILE or LINK.
 function(hanoi_flag_given flag kind result)
     string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
@@ -22,8 +24,12 @@ function(hanoi_flag_given flag kind result)
         set(same "^-[DU]${CMAKE_MATCH_1}(=|$)")
     elseif(flag MATCHES "^-f(no-)?stack-protector")
         set(same "^-f(no-)?stack-protector(-[a-z]+)?$")
-    elseif(flag MATCHES "^-f(no-)?([a-z-]+)$")
-        set(same "^-f(no-)?${CMAKE_MATCH_2}(=|$)")
+    elseif(flag MATCHES "^-f(file|debug|macro)-prefix-map=([^=]*)=")
+        set(map ${CMAKE_MATCH_1})
+        string(REGEX REPLACE "[][\\^$.|?*+(){}]" "\\\\\\0" folder "${CMAKE_MATCH_2}")
+        set(same "^-f(file|${map})-prefix-map=${folder}=")
+    elseif(flag MATCHES "^-([fm])(no-)?([a-z-]+)(=|$)")
+        set(same "^-${CMAKE_MATCH_1}(no-)?${CMAKE_MATCH_3}(=|$)")
     endif()
     set(found OFF)
     if(flag IN_LIST given)

@@ -1,9 +1,22 @@
-# Checks the man page: groff must render it without a single warning, and
-# its example must show the program's output exactly: the same lines, in the
-# same order, and nothing else between the command and the next prompt.
-#   cmake -DGROFF=... -DPAGE=... -DEXPECTED=... -P man_page.cmake
+# Checks the man page: its header must give this release's date and
+# version, groff must render it without a single warning, and its example
+# must show the program's output exactly: the same lines, in the same order,
+# and nothing else between the command and the next prompt.
+#   cmake -DGROFF=... -DPAGE=... -DEXPECTED=... -DDATE=... -DSOURCE="hanoi VERSION" -P man_page.cmake
 file(READ "${EXPECTED}" expected)
 file(READ "${PAGE}" page)
+# .TH title section date source manual; the date may be quoted.
+string(REGEX MATCH "(^|\n)\\.TH [^\n]*" header "${page}")
+string(STRIP "${header}" header)
+set(date "")
+set(source "")
+if(header MATCHES "^\\.TH +[^ ]+ +[^ ]+ +(\"([^\"]*)\"|([^ \"]+)) +\"([^\"]*)\"")
+    set(date "${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
+    set(source "${CMAKE_MATCH_4}")
+endif()
+if(NOT date STREQUAL DATE OR NOT source STREQUAL SOURCE)
+    message(FATAL_ERROR "the man page's header is\n${header}\nnot of the date ${DATE} and \"${SOURCE}\"")
+endif()
 if(NOT page MATCHES "\n\\$ hanoi\n([^$]*)\\$ ")
     message(FATAL_ERROR "the man page has no example of a plain run, \"$ hanoi\" followed by its output")
 endif()
