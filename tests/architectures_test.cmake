@@ -3,10 +3,10 @@
 # with the compiler package and releases its file gives. Where ARCH names
 # this build's architecture, that row must also say what the build made:
 # KIND (static or dynamic; empty where the build is not the default one),
-# PACKED, the BRANCH protection flags the compiler took, and whether the
-# tests run under an emulator (EMULATED), as this machine's release builds
-# them.
-#   cmake -DDOC=... -DTOOLCHAINS=... [-DARCH=... -DKIND=... -DPACKED=... -DBRANCH=... -DEMULATED=...]
+# PACKED, the branch protection that PROGRAM is marked for (its GNU
+# property note, as READELF shows it), and whether the tests run under an
+# emulator (EMULATED), as this machine's release builds them.
+#   cmake -DDOC=... -DTOOLCHAINS=... [-DARCH=... -DKIND=... -DPACKED=... -DREADELF=... -DPROGRAM=... -DEMULATED=...]
 #         -P architectures_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -14,7 +14,7 @@ file(STRINGS "${DOC}" lines)
 set(failures "")
 set(rows "")
 foreach(line IN LISTS lines)
-    # A row: "| arch | releases | compiler | program | packed | branch | skips |".
+    # A row: "| arch | releases | compiler | program | packed | marked | skips |".
     if(line MATCHES "^\\| ([a-z0-9]+) \\| (.*) \\|$" AND NOT CMAKE_MATCH_1 STREQUAL "architecture")
         set(arch ${CMAKE_MATCH_1})
         string(REPLACE " | " ";" cells "${CMAKE_MATCH_2}")
@@ -81,7 +81,7 @@ endfunction()
 if(ARCH AND ARCH IN_LIST rows)
     cell(2 doc_program)
     cell(3 doc_packed)
-    cell(4 doc_branch)
+    cell(4 doc_marked)
     cell(5 doc_skips)
     if(KIND AND NOT doc_program MATCHES "^${KIND} PIE")
         string(APPEND failures "\n  ${ARCH}: the table says \"${doc_program}\"; this build made a ${KIND} PIE")
@@ -96,14 +96,25 @@ if(ARCH AND ARCH IN_LIST rows)
             string(APPEND failures "\n  ${ARCH}: the table says packed \"${doc_packed}\"; this build: ${packed}")
         endif()
     endif()
-    foreach(flag IN ITEMS -fcf-protection -mbranch-protection=standard)
-        string(FIND "${doc_branch}" "${flag}" at)
-        if(flag IN_LIST BRANCH AND at EQUAL -1)
-            string(APPEND failures "\n  ${ARCH}: this build takes ${flag}; the table says \"${doc_branch}\"")
-        elseif(KIND AND NOT flag IN_LIST BRANCH AND NOT at EQUAL -1)
-            string(APPEND failures "\n  ${ARCH}: the table says \"${doc_branch}\"; this build does not take ${flag}")
+    # What the linked program carries, not what the compiler was asked:
+    # "none", or the features, "BTI, PAC", then what the cell adds.
+    if(KIND)
+        execute_process(
+            COMMAND "${READELF}" -n "${PROGRAM}"
+            OUTPUT_VARIABLE notes
+            RESULT_VARIABLE status
+        )
+        if(NOT status EQUAL 0)
+            string(APPEND failures "\n  ${ARCH}: readelf -n ${PROGRAM} failed with ${status}")
         endif()
-    endforeach()
+        set(marked none)
+        if(notes MATCHES "feature: ([A-Z0-9, ]*[A-Z0-9])")
+            set(marked "${CMAKE_MATCH_1}")
+        endif()
+        if(NOT doc_marked MATCHES "^${marked}(:|$)")
+            string(APPEND failures "\n  ${ARCH}: the table says marked \"${doc_marked}\"; the program is marked ${marked}")
+        endif()
+    endif()
     string(FIND "${doc_skips}" "under qemu" at)
     if(EMULATED AND at EQUAL -1 OR NOT EMULATED AND NOT at EQUAL -1)
         string(APPEND failures "\n  ${ARCH}: the table says tests skipped \"${doc_skips}\"; emulated: ${EMULATED}")
