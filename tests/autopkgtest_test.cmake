@@ -25,13 +25,16 @@ foreach(word IN LISTS EMULATOR PROGRAM)
 endforeach()
 
 # Each case: its name, what the wrapper does, and whether the script must
-# pass it.
+# pass it. Each wrapper breaks one check of the script and no other, so that
+# a check taken out leaves its wrapper passing: the clean run's lapses come
+# only after a clean run, and a failed run keeps the program's status.
 set(cases
     "program|exec ${run} \"$@\"|pass"
+    "fails after a clean run|${run} \"$@\" && exit 2|fail"
+    "writes on standard error|${run} \"$@\" && echo 'hanoi: done' >&2|fail"
+    "writes a line more|${run} \"$@\" && echo|fail"
     "exits 0 on a write error|${run} \"$@\"\nexit 0|fail"
     "says nothing of a write error|exec ${run} \"$@\" 2>/dev/null|fail"
-    "writes a line more|${run} \"$@\" && echo|fail"
-    "writes on standard error|echo 'hanoi: starting' >&2\nexec ${run} \"$@\"|fail"
 )
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(failures "")
