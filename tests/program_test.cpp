@@ -12,14 +12,18 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -47,7 +51,8 @@ struct MemoryLimit {
 };
 
 // How to start the program: its standard input and output (either may be
-// `closed`), its arguments, SIGPIPE, a fault to inject and a memory limit.
+// `closed`), its arguments, SIGPIPE, a fault to inject, a memory limit, its
+// environment and how to capture its standard error.
 struct Child {
     Child(int in, int out, std::vector<std::string> arguments = {})
         : stdin_fd(in), stdout_fd(out), args(std::move(arguments))
@@ -59,14 +64,17 @@ struct Child {
     bool ignore_sigpipe = false; // otherwise SIGPIPE is at its default
     std::optional<StdoutFault> fault;
     std::optional<MemoryLimit> memory_limit;
+    bool empty_environment = false; // otherwise the test runner's own
+    bool err_writes = false;        // standard error a WriteRecorder, each write kept
 };
 
 struct Outcome {
     bool exited = false;
     int status = -1; // the exit status, or the signal that ended it
     std::string err;
-    std::string not_started;    // why the child never ran the program
-    bool limit_ignored = false; // the memory limit was accepted but never applied
+    std::vector<std::string> err_writes; // where Child::err_writes asked for them
+    std::string not_started;             // why the child never ran the program
+    bool limit_ignored = false;          // the memory limit was accepted but never applied
 };
 
 sock_filter statement(unsigned code, std::uint32_t k)
@@ -156,7 +164,7 @@ struct ChildFailure {
 // In the forked child: sets up the standard streams, the signal state and the
 // filter, then runs the program. Only async-signal-safe calls from here on.
 [[noreturn]] void becomeProgram(const Child& child, int err_fd, int report_fd, char* const* argv,
-                                std::vector<sock_filter>& filter)
+                                char* const* envp, std::vector<sock_filter>& filter)
 {
     const auto fail = [report_fd](Step step) { reportFailure(report_fd, step); };
     for (const auto& [fd, target] :
@@ -196,7 +204,7 @@ struct ChildFailure {
             fail(Step::Limit);
         }
     }
-    execve(HANOI_PROGRAM, argv, environ);
+    execve(HANOI_PROGRAM, argv, envp);
     reportFailure(report_fd, Step::Exec);
 }
 
@@ -234,6 +242,71 @@ std::string execHint([[maybe_unused]] const ChildFailure& failure)
     return "";
 }
 
+// A stream that keeps each write(2) apart: a sequenced-packet socket
+// delivers the data of every write as one packet.
+class WriteRecorder {
+public:
+    WriteRecorder()
+    {
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets_.data()) != 0) {
+            throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
+        }
+    }
+    ~WriteRecorder()
+    {
+        close(sockets_[0]);
+        close(sockets_[1]);
+    }
+    WriteRecorder(const WriteRecorder&) = delete;
+    WriteRecorder& operator=(const WriteRecorder&) = delete;
+    WriteRecorder(WriteRecorder&&) = delete;
+    WriteRecorder& operator=(WriteRecorder&&) = delete;
+
+    [[nodiscard]] int fd() const { return sockets_[1]; }
+
+    // Every write made so far, once the writer has ended.
+    [[nodiscard]] std::vector<std::string> writes() const
+    {
+        std::vector<std::string> writes;
+        std::array<char, 4096> packet{};
+        for (ssize_t got = 0; (got = recv(sockets_[0], packet.data(), packet.size(), MSG_DONTWAIT)) > 0;) {
+            writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
+        }
+        return writes;
+    }
+
+private:
+    std::array<int, 2> sockets_{};
+};
+
+// Standard error as run captures it: a file, or a WriteRecorder where each
+// write is wanted apart.
+class ErrCapture {
+public:
+    explicit ErrCapture(bool writes)
+    {
+        if (writes) {
+            recorder_.emplace();
+        }
+    }
+    [[nodiscard]] int fd() const { return recorder_ ? recorder_->fd() : file_.fd(); }
+    void collect(Outcome& outcome) const
+    {
+        if (!recorder_) {
+            outcome.err = file_.contents();
+            return;
+        }
+        outcome.err_writes = recorder_->writes();
+        for (const std::string& write : outcome.err_writes) {
+            outcome.err += write;
+        }
+    }
+
+private:
+    TempFile file_;
+    std::optional<WriteRecorder> recorder_;
+};
+
 // Starts the program as `child` says, captures its standard error and waits
 // for it to end.
 Outcome run(const Child& child)
@@ -252,8 +325,10 @@ Outcome run(const Child& child)
                    // cppcheck-suppress constParameterReference
                    [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
+    std::array<char*, 1> no_environment{};
+    char* const* envp = child.empty_environment ? no_environment.data() : environ;
 
-    const TempFile err;
+    const ErrCapture err(child.err_writes);
     std::array<int, 2> report{};
     if (pipe2(report.data(), O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
@@ -261,7 +336,7 @@ Outcome run(const Child& child)
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        becomeProgram(child, err.fd(), report[1], argv.data(), filter);
+        becomeProgram(child, err.fd(), report[1], argv.data(), envp, filter);
     }
     if (pid < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -295,7 +370,7 @@ Outcome run(const Child& child)
     }
     outcome.exited = WIFEXITED(wait_status);
     outcome.status = outcome.exited ? WEXITSTATUS(wait_status) : WTERMSIG(wait_status);
-    outcome.err = err.contents();
+    err.collect(outcome);
     return outcome;
 }
 
@@ -355,43 +430,6 @@ TEST(Program, IgnoresATerminalOnStandardInput)
     close(master);
 }
 
-// Standard output that keeps each write(2) apart: a sequenced-packet socket
-// delivers the data of every write as one packet.
-class WriteRecorder {
-public:
-    WriteRecorder()
-    {
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets_.data()) != 0) {
-            throw std::runtime_error(std::string("socketpair: ") + std::strerror(errno));
-        }
-    }
-    ~WriteRecorder()
-    {
-        close(sockets_[0]);
-        close(sockets_[1]);
-    }
-    WriteRecorder(const WriteRecorder&) = delete;
-    WriteRecorder& operator=(const WriteRecorder&) = delete;
-    WriteRecorder(WriteRecorder&&) = delete;
-    WriteRecorder& operator=(WriteRecorder&&) = delete;
-
-    [[nodiscard]] int fd() const { return sockets_[1]; }
-
-    // Every write made so far, once the writer has ended.
-    [[nodiscard]] std::vector<std::string> writes() const
-    {
-        std::vector<std::string> writes;
-        std::array<char, 4096> packet{};
-        for (ssize_t got = 0; (got = recv(sockets_[0], packet.data(), packet.size(), MSG_DONTWAIT)) > 0;) {
-            writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
-        }
-        return writes;
-    }
-
-private:
-    std::array<int, 2> sockets_{};
-};
-
 // The expected output as its lines, each with its newline.
 std::vector<std::string> expectedLines()
 {
@@ -450,12 +488,39 @@ TEST(Program, DiesBySigpipeWhenTheReaderHasGone)
     EXPECT_EQ(outcome.err, "");
 }
 
+// A file sealed against writing: the kernel fails every write(2) to it with
+// EPERM.
+class SealedFile {
+public:
+    SealedFile() : fd_(memfd_create("hanoi-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING))
+    {
+        if (fd_ < 0 || fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
+            const std::string error = std::string("a sealed memfd: ") + std::strerror(errno);
+            if (fd_ >= 0) {
+                close(fd_);
+            }
+            throw std::runtime_error(error);
+        }
+    }
+    ~SealedFile() { close(fd_); }
+    SealedFile(const SealedFile&) = delete;
+    SealedFile& operator=(const SealedFile&) = delete;
+    SealedFile(SealedFile&&) = delete;
+    SealedFile& operator=(SealedFile&&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 enum class Sink : std::uint8_t {
     DevFull,
     Closed,
     PipeWithoutReader,
     FileWhoseCloseFails,
-    FileWhoseWritesFail
+    FileWhoseWritesFail,
+    FileSealedAgainstWrites
 };
 
 struct WriteFailure {
@@ -470,23 +535,29 @@ TEST_P(WriteFailures, AreReportedOnStandardErrorWithExitStatusOne)
 {
     const WriteFailure& failure = GetParam();
     const TempFile in;
+    // Standard error keeps each write apart, so that a diagnostic in pieces
+    // shows: another writer to the same terminal or log could land between them.
+    const auto runRecorded = [](Child child) {
+        child.err_writes = true;
+        return run(child);
+    };
     Outcome outcome;
     switch (failure.sink) {
     case Sink::DevFull: {
         const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(full, 0);
-        outcome = run(Child(in.fd(), full));
+        outcome = runRecorded(Child(in.fd(), full));
         close(full);
         break;
     }
     case Sink::Closed:
-        outcome = run(Child(in.fd(), closed));
+        outcome = runRecorded(Child(in.fd(), closed));
         break;
     case Sink::PipeWithoutReader: {
         const PipeWithoutReader pipe;
         Child child(in.fd(), pipe.fd());
         child.ignore_sigpipe = true;
-        outcome = run(child);
+        outcome = runRecorded(child);
         break;
     }
     case Sink::FileWhoseCloseFails:
@@ -495,7 +566,12 @@ TEST_P(WriteFailures, AreReportedOnStandardErrorWithExitStatusOne)
         const long syscall = failure.sink == Sink::FileWhoseCloseFails ? SYS_close : SYS_write;
         Child child(in.fd(), out.fd());
         child.fault = StdoutFault{syscall, failure.error};
-        outcome = run(child);
+        outcome = runRecorded(child);
+        break;
+    }
+    case Sink::FileSealedAgainstWrites: {
+        const SealedFile sealed;
+        outcome = runRecorded(Child(in.fd(), sealed.fd()));
         break;
     }
     }
@@ -504,19 +580,22 @@ TEST_P(WriteFailures, AreReportedOnStandardErrorWithExitStatusOne)
     }
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, std::string("hanoi: write error: ") + std::strerror(failure.error) + "\n");
+    EXPECT_EQ(outcome.err_writes, std::vector<std::string>{std::string("hanoi: write error: ") +
+                                                           std::strerror(failure.error) + "\n"});
 }
 
 // A failed close is the last sign of lost output on file systems that report
-// write-back errors late; the quota error is one that no device gives easily.
-INSTANTIATE_TEST_SUITE_P(Program, WriteFailures,
-                         testing::Values(WriteFailure{"DevFull", Sink::DevFull, ENOSPC},
-                                         WriteFailure{"StdoutClosed", Sink::Closed, EBADF},
-                                         WriteFailure{"PipeWithoutReader", Sink::PipeWithoutReader, EPIPE},
-                                         WriteFailure{"CloseFails", Sink::FileWhoseCloseFails, EIO},
-                                         WriteFailure{"WritesFailOverQuota", Sink::FileWhoseWritesFail,
-                                                      EDQUOT}),
-                         NameField());
+// write-back errors late; the quota error is one that no device gives easily;
+// a sealed file refuses a write with its own error, EPERM.
+INSTANTIATE_TEST_SUITE_P(
+    Program, WriteFailures,
+    testing::Values(WriteFailure{"DevFull", Sink::DevFull, ENOSPC},
+                    WriteFailure{"StdoutClosed", Sink::Closed, EBADF},
+                    WriteFailure{"PipeWithoutReader", Sink::PipeWithoutReader, EPIPE},
+                    WriteFailure{"CloseFails", Sink::FileWhoseCloseFails, EIO},
+                    WriteFailure{"WritesFailOverQuota", Sink::FileWhoseWritesFail, EDQUOT},
+                    WriteFailure{"FileSealedAgainstWrites", Sink::FileSealedAgainstWrites, EPERM}),
+    NameField());
 
 // Runs a filter from faultFilter on one system call as the kernel runs a
 // seccomp filter: the loads read seccomp_data in the machine's byte order.
@@ -594,9 +673,67 @@ INSTANTIATE_TEST_SUITE_P(
 struct MemoryLimitCase {
     const char* name;
     decltype(RLIMIT_AS) resource;
+    const char* ulimit_option; // as doc/performance.md's columns name the limit
+    const char* man_page_name; // as the man page's BUGS does
 };
 
 class MemoryLimits : public testing::TestWithParam<MemoryLimitCase> {};
+
+// What the C library's start-up in a static program, or the dynamic loader
+// in a dynamic one, prints when it cannot get the memory to start, exiting
+// with status 127: these whole lines, or the loader's
+// "PROGRAM: error while loading shared libraries: [LIBRARY: ]REASON[: ERROR]"
+// with one of these reasons, where Debian 13's static C library leaves
+// PROGRAM empty. Any other message fails, so that a new one is seen and added
+// here and to the docs, which DocsNameEveryStartUpFailure holds to these.
+constexpr std::array start_up_messages{
+    "Fatal glibc error: Cannot allocate TLS block",
+    "cannot allocate TLS data structures for initial thread",
+    "out of memory",
+};
+constexpr std::array loader_reasons{
+    "failed to map segment from shared object", "cannot map zero-fill pages",
+    "cannot allocate version reference table",  "cannot create shared object descriptor",
+    "cannot create search path array",          "out of memory",
+};
+constexpr const char* loader_failure = "error while loading shared libraries";
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+template <std::size_t N>
+bool isOneOf(const std::string& text, const std::array<const char*, N>& known)
+{
+    return std::find(known.begin(), known.end(), text) != known.end();
+}
+
+// Whether standard error is one line: a known message of the start-up's.
+bool isStartUpFailure(const std::string& err)
+{
+    if (err.empty() || err.back() != '\n' || std::count(err.begin(), err.end(), '\n') != 1) {
+        return false;
+    }
+    const std::string message = err.substr(0, err.size() - 1);
+    if (isOneOf(message, start_up_messages)) {
+        return true;
+    }
+    const std::string loader = std::string(": ") + loader_failure + ": ";
+    const std::size_t program_end = message.find(loader);
+    if (program_end == std::string::npos ||
+        (program_end != 0 && message.compare(0, program_end, HANOI_PROGRAM) != 0)) {
+        return false;
+    }
+    std::string detail = message.substr(program_end + loader.size());
+    const std::string error = std::string(": ") + std::strerror(ENOMEM);
+    if (endsWith(detail, error)) {
+        detail.erase(detail.size() - error.size());
+    }
+    const std::size_t library_end = detail.find(": ");
+    return isOneOf(library_end == std::string::npos ? detail : detail.substr(library_end + 2),
+                   loader_reasons);
+}
 
 // Judges one run under a memory limit: it either never reached the point of
 // writing or ended in one of the program's two documented ways; never by an
@@ -629,32 +766,179 @@ testing::AssertionResult endedAsDocumented(const Outcome& outcome, const std::ve
         return testing::AssertionFailure()
                << "ended by status or signal " << outcome.status << " after writing";
     } else if (outcome.not_started.empty() &&
-               (outcome.exited ? outcome.status != 127 || outcome.err.empty() : outcome.status != SIGSEGV)) {
-        // Unless the kernel refused to start it, the two endings the docs
-        // name: the loader's or the C library's status 127 with its
-        // message, or SIGSEGV.
+               (outcome.exited ? outcome.status != 127 || !isStartUpFailure(outcome.err)
+                               : outcome.status != SIGSEGV || !outcome.err.empty())) {
+        // Unless the kernel refused to start it, the endings the docs name:
+        // status 127 with a known message, or a silent SIGSEGV.
         return testing::AssertionFailure() << (outcome.exited ? "exit status " : "signal ") << outcome.status
                                            << " before writing, standard error: " << outcome.err;
     }
     return testing::AssertionSuccess();
 }
 
+std::string readText(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error(std::string("cannot read ") + path);
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The text with every run of white space made one space.
+std::string joined(const std::string& text)
+{
+    std::string out;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
+
+// The man page's BUGS, its white space made single spaces. The messages it
+// names are set in bold, each whole on its line or in quotes, so they read
+// as they are printed without the markup taken away.
+std::string manPageBugs()
+{
+    const std::string page = readText(HANOI_MAN_PAGE);
+    const std::size_t start = page.find("\n.SH BUGS\n");
+    if (start == std::string::npos) {
+        return "";
+    }
+    return joined(page.substr(start + 1, page.find("\n.SH ", start + 1) - start - 1));
+}
+
+// doc/performance.md's first clean limit for this program's link and C
+// library, or why there is none to compare with.
+struct DocumentedLimit {
+    std::optional<rlim_t> bytes;
+    std::string why_not;
+};
+
+// The cells of a Markdown table's row, trimmed.
+std::vector<std::string> tableCells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    for (std::size_t start = line.find('|'), end = 0;
+         start != std::string::npos && (end = line.find('|', start + 1)) != std::string::npos; start = end) {
+        cells.push_back(joined(line.substr(start + 1, end - start - 1)));
+    }
+    return cells;
+}
+
+DocumentedLimit documentedFirstClean(const std::string& ulimit_option)
+{
+#ifdef HANOI_MEMORY_TABLE_NOT_FOR
+    static_cast<void>(ulimit_option);
+    return {std::nullopt, HANOI_MEMORY_TABLE_NOT_FOR};
+#else
+#ifdef HANOI_PROGRAM_STATIC
+    const std::string column = "static, `ulimit " + ulimit_option + "`";
+#else
+    const std::string column = "dynamic, `ulimit " + ulimit_option + "`";
+#endif
+    std::array<char, 64> version{};
+    if (confstr(_CS_GNU_LIBC_VERSION, version.data(), version.size()) == 0) {
+        return {std::nullopt, "the C library is not glibc, which the table is of"};
+    }
+    const std::string glibc = version.data(); // "glibc 2.36", as the rows name it
+    std::istringstream doc(readText(HANOI_PERFORMANCE_DOC));
+    std::vector<std::string> header;
+    for (std::string line; std::getline(doc, line) && (header.empty() || line.rfind('|', 0) == 0);) {
+        const std::vector<std::string> cells = tableCells(line);
+        if (!cells.empty() && cells[0] == "first clean limit") {
+            header = cells;
+        } else if (!header.empty() && endsWith(cells.at(0), ", " + glibc)) {
+            const auto at =
+                static_cast<std::size_t>(std::find(header.begin(), header.end(), column) - header.begin());
+            std::string figure = at < cells.size() ? cells[at] : "";
+            figure.erase(std::remove(figure.begin(), figure.end(), ','), figure.end());
+            if (!endsWith(figure, " KiB") || figure.find_first_not_of("0123456789") != figure.size() - 4) {
+                ADD_FAILURE() << HANOI_PERFORMANCE_DOC << "'s row \"" << cells[0]
+                              << "\" has no figure in KiB under \"" << column << '"';
+                return {std::nullopt, "the table's cell is not a figure"};
+            }
+            return {std::stoul(figure) * rlim_t{1024}, ""};
+        }
+    }
+    if (header.empty()) {
+        ADD_FAILURE() << HANOI_PERFORMANCE_DOC
+                      << " has no table whose header starts \"| first clean limit |\"";
+    }
+    return {std::nullopt, std::string(HANOI_PERFORMANCE_DOC) + " has no row for " + glibc};
+#endif
+}
+
+// The figures of doc/performance.md's table differ by up to three steps of
+// 4 KiB between builds of one link (the start-up layout moves them): a
+// measured figure holds its cell within four.
+constexpr rlim_t documented_tolerance = rlim_t{16} * 1024;
+
+// The man page's promise of a clean run, for every build.
+testing::AssertionResult keepsTheManPagePromise(const MemoryLimitCase& limit, rlim_t first_clean)
+{
+    std::smatch promised;
+    const std::string bugs = manPageBugs();
+    if (!std::regex_search(bugs, promised,
+                           std::regex(std::string("([0-9]+) MiB of ") + limit.man_page_name))) {
+        return testing::AssertionFailure()
+               << "the man page's BUGS gives no \"N MiB of " << limit.man_page_name << "\" to hold";
+    }
+    if (first_clean > std::stoul(promised[1]) * (rlim_t{1} << 20)) {
+        return testing::AssertionFailure() << "the man page's BUGS promises a clean run with " << promised[0];
+    }
+    return testing::AssertionSuccess();
+}
+
+// doc/performance.md's figure for this build, where it has one, within
+// documented_tolerance; says which, or why it was not compared.
+testing::AssertionResult matchesTheTable(const MemoryLimitCase& limit, rlim_t first_clean)
+{
+    const DocumentedLimit documented = documentedFirstClean(limit.ulimit_option);
+    if (!documented.bytes) {
+        std::cout << "  not compared with " << HANOI_PERFORMANCE_DOC << ": " << documented.why_not << '\n';
+        return testing::AssertionSuccess();
+    }
+    std::cout << "  " << HANOI_PERFORMANCE_DOC << " gives " << *documented.bytes / 1024 << " KiB\n";
+    const rlim_t off = std::max(*documented.bytes, first_clean) - std::min(*documented.bytes, first_clean);
+    if (off > documented_tolerance) {
+        return testing::AssertionFailure()
+               << HANOI_PERFORMANCE_DOC << " gives " << *documented.bytes / 1024
+               << " KiB for this build, not within " << documented_tolerance / 1024 << " KiB of "
+               << first_clean / 1024 << " KiB";
+    }
+    return testing::AssertionSuccess();
+}
+
+// The first clean limit against all that the docs say of it.
+void holdToTheDocs(const MemoryLimitCase& limit, rlim_t first_clean)
+{
+    EXPECT_TRUE(keepsTheManPagePromise(limit, first_clean));
+    EXPECT_TRUE(matchesTheTable(limit, first_clean));
+}
+
 // Every limit in steps of a page, from one at which the program cannot start
-// up to the first at which it runs cleanly.
+// up to the first at which it runs cleanly, in an empty environment, as
+// doc/performance.md measured it: the environment lies on the stack. That
+// first clean limit is held to the man page's promise, and to the docs'
+// table where it is of this build.
 TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
 {
 #ifdef HANOI_PROGRAM_SANITIZED
     GTEST_SKIP() << "a sanitized program reserves far more address space than any of these limits";
 #endif
+    const MemoryLimitCase& limit = GetParam();
     constexpr rlim_t step = 4096;
     constexpr rlim_t ceiling = rlim_t{256} << 20;
     std::optional<rlim_t> first_clean;
     for (rlim_t bytes = step; bytes <= ceiling && !first_clean && !HasFailure(); bytes += step) {
-        SCOPED_TRACE(testing::Message() << GetParam().name << " = " << bytes / 1024 << " KiB");
+        SCOPED_TRACE(testing::Message() << limit.name << " = " << bytes / 1024 << " KiB");
         const WriteRecorder out;
         const TempFile in;
         Child child(in.fd(), out.fd());
-        child.memory_limit = MemoryLimit{GetParam().resource, bytes};
+        child.memory_limit = MemoryLimit{limit.resource, bytes};
+        child.empty_environment = true;
         const Outcome outcome = run(child);
         if (outcome.limit_ignored) {
             GTEST_SKIP() << outcome.not_started;
@@ -668,12 +952,31 @@ TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
     if (!first_clean) {
         FAIL() << "the program never ran cleanly under " << ceiling / 1024 << " KiB";
     }
-    std::cout << GetParam().name << ": runs cleanly from " << *first_clean / 1024 << " KiB\n";
+    std::cout << limit.name << " (ulimit " << limit.ulimit_option << "): runs cleanly from "
+              << *first_clean / 1024 << " KiB\n";
+    holdToTheDocs(limit, *first_clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, MemoryLimits,
-                         testing::Values(MemoryLimitCase{"AddressSpace", RLIMIT_AS},
-                                         MemoryLimitCase{"DataSegment", RLIMIT_DATA}),
+                         testing::Values(MemoryLimitCase{"AddressSpace", RLIMIT_AS, "-v", "address space"},
+                                         MemoryLimitCase{"DataSegment", RLIMIT_DATA, "-d", "data segment"}),
                          NameField());
+
+// Every ending that MemoryLimits accepts is named where the docs list the
+// endings: doc/performance.md and the man page's BUGS.
+TEST(Program, DocsNameEveryStartUpFailure)
+{
+    const std::string performance = joined(readText(HANOI_PERFORMANCE_DOC));
+    const std::string bugs = manPageBugs();
+    std::vector<std::string> endings{"SIGSEGV", "status 127", loader_failure};
+    endings.insert(endings.end(), start_up_messages.begin(), start_up_messages.end());
+    endings.insert(endings.end(), loader_reasons.begin(), loader_reasons.end());
+    for (const std::string& ending : endings) {
+        EXPECT_TRUE(performance.find(ending) != std::string::npos)
+            << HANOI_PERFORMANCE_DOC << " never names \"" << ending << '"';
+        EXPECT_TRUE(bugs.find(ending) != std::string::npos)
+            << "the man page's BUGS never names \"" << ending << '"';
+    }
+}
 
 } // namespace
