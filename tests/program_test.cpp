@@ -27,6 +27,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -325,8 +326,6 @@ Outcome run(const Child& child)
                    // cppcheck-suppress constParameterReference
                    [](std::string& word) { return word.data(); });
     argv.push_back(nullptr);
-    std::array<char*, 1> no_environment{};
-    char* const* envp = child.empty_environment ? no_environment.data() : environ;
 
     const ErrCapture err(child.err_writes);
     std::array<int, 2> report{};
@@ -336,6 +335,8 @@ Outcome run(const Child& child)
     }
     const pid_t pid = fork();
     if (pid == 0) {
+        std::array<char*, 1> no_environment{};
+        char* const* envp = child.empty_environment ? no_environment.data() : environ;
         becomeProgram(child, err.fd(), report[1], argv.data(), envp, filter);
     }
     if (pid < 0) {
@@ -816,6 +817,12 @@ struct DocumentedLimit {
     std::string why_not;
 };
 
+#ifdef HANOI_MEMORY_TABLE_NOT_FOR
+DocumentedLimit documentedFirstClean(const std::string& /*ulimit_option*/)
+{
+    return {std::nullopt, HANOI_MEMORY_TABLE_NOT_FOR};
+}
+#else
 // The cells of a Markdown table's row, trimmed.
 std::vector<std::string> tableCells(const std::string& line)
 {
@@ -829,10 +836,6 @@ std::vector<std::string> tableCells(const std::string& line)
 
 DocumentedLimit documentedFirstClean(const std::string& ulimit_option)
 {
-#ifdef HANOI_MEMORY_TABLE_NOT_FOR
-    static_cast<void>(ulimit_option);
-    return {std::nullopt, HANOI_MEMORY_TABLE_NOT_FOR};
-#else
 #ifdef HANOI_PROGRAM_STATIC
     const std::string column = "static, `ulimit " + ulimit_option + "`";
 #else
@@ -867,8 +870,8 @@ DocumentedLimit documentedFirstClean(const std::string& ulimit_option)
                       << " has no table whose header starts \"| first clean limit |\"";
     }
     return {std::nullopt, std::string(HANOI_PERFORMANCE_DOC) + " has no row for " + glibc};
-#endif
 }
+#endif
 
 // The figures of doc/performance.md's table differ by up to three steps of
 // 4 KiB between builds of one link (the start-up layout moves them): a
@@ -891,10 +894,32 @@ testing::AssertionResult keepsTheManPagePromise(const MemoryLimitCase& limit, rl
     return testing::AssertionSuccess();
 }
 
+#ifndef HANOI_PROGRAM_STATIC
+// The address space that the dynamic loader's map of /etc/ld.so.cache
+// takes: its size is that of the machine's installed libraries, not the
+// program's, so the table leaves it out.
+rlim_t loaderCacheMap()
+{
+    struct stat cache {};
+    if (stat("/etc/ld.so.cache", &cache) != 0) {
+        return 0;
+    }
+    const auto page = static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    return (static_cast<rlim_t>(cache.st_size) + page - 1) / page * page;
+}
+#endif
+
 // doc/performance.md's figure for this build, where it has one, within
 // documented_tolerance; says which, or why it was not compared.
 testing::AssertionResult matchesTheTable(const MemoryLimitCase& limit, rlim_t first_clean)
 {
+#ifndef HANOI_PROGRAM_STATIC
+    if (limit.resource == RLIMIT_AS) {
+        const rlim_t cache = loaderCacheMap();
+        std::cout << "  less " << cache / 1024 << " KiB for /etc/ld.so.cache, which the loader maps\n";
+        first_clean -= cache;
+    }
+#endif
     const DocumentedLimit documented = documentedFirstClean(limit.ulimit_option);
     if (!documented.bytes) {
         std::cout << "  not compared with " << HANOI_PERFORMANCE_DOC << ": " << documented.why_not << '\n';

@@ -4,10 +4,10 @@ program, the floor of this design, the program and the program linked
 without the order run in turns, each copy read back from the disk as
 bench/startup.py does, in an empty environment. A run's count moves by a
 fault or two with where address randomisation puts the stack, so each
-program is judged by the mean of its runs, which must show that the program takes no more faults than the
-floor of its design (within one fault) and that the order earns its keep.
-Where the C library and the kernel are those the docs' table of page faults
-names, each row is held to its mean too.
+program is judged by the mean of its runs: the program must take no more
+faults than the floor of its design (within one fault), and the order must
+earn its keep. Where the C library and the kernel are those the docs' table
+of page faults names, each row is held to its mean too.
 
     python3 tests/startup_faults_test.py --dir DIR --doc doc/performance.md EMPTY FLOOR UNORDERED PROGRAM
 """
