@@ -693,9 +693,13 @@ constexpr std::array start_up_messages{
     "out of memory",
 };
 constexpr std::array loader_reasons{
-    "failed to map segment from shared object", "cannot map zero-fill pages",
-    "cannot allocate version reference table",  "cannot create shared object descriptor",
-    "cannot create search path array",          "out of memory",
+    "failed to map segment from shared object",
+    "cannot map zero-fill pages",
+    "cannot allocate version reference table",
+    "cannot create shared object descriptor",
+    "cannot create search path array",
+    "cannot create cache for search path",
+    "out of memory",
 };
 constexpr const char* loader_failure = "error while loading shared libraries";
 
@@ -900,7 +904,7 @@ testing::AssertionResult keepsTheManPagePromise(const MemoryLimitCase& limit, rl
 // program's, so the table leaves it out.
 rlim_t loaderCacheMap()
 {
-    struct stat cache {};
+    struct stat cache = {};
     if (stat("/etc/ld.so.cache", &cache) != 0) {
         return 0;
     }
