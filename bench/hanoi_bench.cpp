@@ -102,25 +102,10 @@ protected:
     std::streamsize xsputn(const char* /*s*/, std::streamsize count) override { return count; }
 };
 
-class DevNull {
-public:
-    DevNull() : fd_(open("/dev/null", O_WRONLY | O_CLOEXEC))
-    {
-        if (fd_ < 0) {
-            throw std::runtime_error("cannot open /dev/null");
-        }
-    }
-    ~DevNull() { close(fd_); }
-    DevNull(const DevNull&) = delete;
-    DevNull& operator=(const DevNull&) = delete;
-    DevNull(DevNull&&) = delete;
-    DevNull& operator=(DevNull&&) = delete;
-
-    [[nodiscard]] int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+Descriptor devNull()
+{
+    return {open("/dev/null", O_WRONLY | O_CLOEXEC), "/dev/null"};
+}
 
 // Sends file descriptor 1 to /dev/null while it lives, with stdout's buffer
 // set up as the program sets it, so std::cout writes exactly as in the
@@ -159,7 +144,7 @@ public:
 private:
     // Gone after the destructor's flush, in reverse order: standard output
     // is put back before /dev/null is closed.
-    DevNull null_;
+    Descriptor null_ = devNull();
     SavedDescriptor saved_stdout_{STDOUT_FILENO};
     int report_mode_;
 };
@@ -204,7 +189,7 @@ void writeLoopToDevNull(benchmark::State& state)
     static constexpr std::string_view line = "Move disk 1 from rod A to rod C\n";
     static_assert(line.size() == 32);
     const std::int64_t moves = movesFor(state.range(0));
-    const DevNull null;
+    const Descriptor null = devNull();
     measureMoves(state, moves, [moves, &null] {
         for (std::int64_t i = 0; i < moves; ++i) {
             benchmark::DoNotOptimize(write(null.fd(), line.data(), line.size()));

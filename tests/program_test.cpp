@@ -1,5 +1,6 @@
 // Runs the built program as a process, with its standard streams set up the
 // way a shell, a pipeline or a full disk would leave them.
+#include "solver.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
@@ -454,35 +455,22 @@ TEST(Program, WritesEachLineAsItIsMade)
 }
 
 // The writing end of a pipe whose reader has already gone.
-class PipeWithoutReader {
-public:
-    PipeWithoutReader()
-    {
-        std::array<int, 2> fds{};
-        if (pipe2(fds.data(), O_CLOEXEC) != 0) {
-            throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
-        }
-        close(fds[0]);
-        fd_ = fds[1];
+Descriptor pipeWithoutReader()
+{
+    std::array<int, 2> fds{};
+    if (pipe2(fds.data(), O_CLOEXEC) != 0) {
+        return {-1, "pipe2"};
     }
-    ~PipeWithoutReader() { close(fd_); }
-    PipeWithoutReader(const PipeWithoutReader&) = delete;
-    PipeWithoutReader& operator=(const PipeWithoutReader&) = delete;
-    PipeWithoutReader(PipeWithoutReader&&) = delete;
-    PipeWithoutReader& operator=(PipeWithoutReader&&) = delete;
-
-    [[nodiscard]] int fd() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
+    close(fds[0]);
+    return {fds[1], "pipe2"};
+}
 
 // With SIGPIPE at its default, as a shell starts it, a reader that leaves
 // ends the program by the signal, silently, as it does the standard tools.
 TEST(Program, DiesBySigpipeWhenTheReaderHasGone)
 {
     const TempFile in;
-    const PipeWithoutReader pipe;
+    const Descriptor pipe = pipeWithoutReader();
     const Outcome outcome = run(Child(in.fd(), pipe.fd()));
     EXPECT_FALSE(outcome.exited);
     EXPECT_EQ(outcome.status, SIGPIPE);
@@ -493,26 +481,16 @@ TEST(Program, DiesBySigpipeWhenTheReaderHasGone)
 // EPERM.
 class SealedFile {
 public:
-    SealedFile() : fd_(memfd_create("hanoi-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING))
+    SealedFile()
     {
-        if (fd_ < 0 || fcntl(fd_, F_ADD_SEALS, F_SEAL_WRITE) != 0) {
-            const std::string error = std::string("a sealed memfd: ") + std::strerror(errno);
-            if (fd_ >= 0) {
-                close(fd_);
-            }
-            throw std::runtime_error(error);
+        if (fcntl(file_.fd(), F_ADD_SEALS, F_SEAL_WRITE) != 0) {
+            throw std::runtime_error(std::string("F_SEAL_WRITE: ") + std::strerror(errno));
         }
     }
-    ~SealedFile() { close(fd_); }
-    SealedFile(const SealedFile&) = delete;
-    SealedFile& operator=(const SealedFile&) = delete;
-    SealedFile(SealedFile&&) = delete;
-    SealedFile& operator=(SealedFile&&) = delete;
-
-    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] int fd() const { return file_.fd(); }
 
 private:
-    int fd_;
+    Descriptor file_{memfd_create("hanoi-sealed", MFD_CLOEXEC | MFD_ALLOW_SEALING), "memfd_create"};
 };
 
 enum class Sink : std::uint8_t {
@@ -555,7 +533,7 @@ TEST_P(WriteFailures, AreReportedOnStandardErrorWithExitStatusOne)
         outcome = runRecorded(Child(in.fd(), closed));
         break;
     case Sink::PipeWithoutReader: {
-        const PipeWithoutReader pipe;
+        const Descriptor pipe = pipeWithoutReader();
         Child child(in.fd(), pipe.fd());
         child.ignore_sigpipe = true;
         outcome = runRecorded(child);

@@ -31,21 +31,34 @@ private:
     std::streambuf* saved_buffer_;
 };
 
+// A descriptor of its own, closed when it goes. Given the result of a call
+// that failed (a negative one), it throws, with errno's reason and WHAT.
+class Descriptor {
+public:
+    Descriptor(int fd, const char* what) : fd_(fd)
+    {
+        if (fd_ < 0) {
+            throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+        }
+    }
+    ~Descriptor() { close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
+
+    [[nodiscard]] int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // Keeps a copy of one of the process's own descriptors and puts it back when
 // it goes.
 class SavedDescriptor {
 public:
-    explicit SavedDescriptor(int fd) : fd_(fd), copy_(dup(fd))
-    {
-        if (copy_ < 0) {
-            throw std::runtime_error(std::string("dup: ") + std::strerror(errno));
-        }
-    }
-    ~SavedDescriptor()
-    {
-        dup2(copy_, fd_);
-        close(copy_);
-    }
+    explicit SavedDescriptor(int fd) : fd_(fd), copy_(dup(fd), "dup") {}
+    ~SavedDescriptor() { dup2(copy_.fd(), fd_); }
     SavedDescriptor(const SavedDescriptor&) = delete;
     SavedDescriptor& operator=(const SavedDescriptor&) = delete;
     SavedDescriptor(SavedDescriptor&&) = delete;
@@ -53,5 +66,5 @@ public:
 
 private:
     int fd_;
-    int copy_;
+    Descriptor copy_;
 };

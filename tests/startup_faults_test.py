@@ -55,8 +55,9 @@ def table(doc):
     """The stated faults of each row, the tolerance, and the C library and kernel they are for."""
     text = pathlib.Path(doc).read_text(encoding="utf-8")
     at = text.find(MARKER)
-    marker = re.match(r"<!-- page faults:.*?within (\d+) faults.*?(glibc [0-9.]+).*?Linux (\d+\.\d+)", text[at:], re.S)
-    if at < 0 or not marker:
+    marker = at >= 0 and re.match(r"<!-- page faults:.*?within (\d+) faults.*?(glibc [0-9.]+).*?Linux (\d+\.\d+)",
+                                  text[at:], re.S)
+    if not marker:
         sys.exit(f"{doc} lost the marker \"{MARKER} ... within N faults ... glibc X.Y ... Linux X.Y\" above the "
                  "table of page faults (a contract listed in HACKING.md)")
     stated = {}
