@@ -14,12 +14,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <optional>
+#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -63,11 +65,13 @@ struct Child {
     int stdin_fd;
     int stdout_fd;
     std::vector<std::string> args;
+    std::string program = HANOI_PROGRAM;
     bool ignore_sigpipe = false; // otherwise SIGPIPE is at its default
     std::optional<StdoutFault> fault;
     std::optional<MemoryLimit> memory_limit;
     bool empty_environment = false; // otherwise the test runner's own
     bool err_writes = false;        // standard error a WriteRecorder, each write kept
+    std::function<void(pid_t)> while_running; // called once the program has started, before it is waited for
 };
 
 struct Outcome {
@@ -319,7 +323,7 @@ Outcome run(const Child& child)
         outcome.not_started = "no seccomp filter is written for this architecture";
         return outcome;
     }
-    std::string program = HANOI_PROGRAM;
+    std::string program = child.program;
     std::vector<std::string> words = child.args;
     std::vector<char*> argv{program.data()};
     std::transform(words.begin(), words.end(), std::back_inserter(argv),
@@ -351,6 +355,9 @@ Outcome run(const Child& child)
     ChildFailure failure{};
     const bool failed = read(report[0], &failure, sizeof failure) == sizeof failure;
     close(report[0]);
+    if (!failed && child.while_running) {
+        child.while_running(pid);
+    }
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
@@ -475,6 +482,81 @@ TEST(Program, DiesBySigpipeWhenTheReaderHasGone)
     EXPECT_FALSE(outcome.exited);
     EXPECT_EQ(outcome.status, SIGPIPE);
     EXPECT_EQ(outcome.err, "");
+}
+
+std::string readText(const char* path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error(std::string("cannot read ") + path);
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A process's state, as /proc/PID/stat gives it: 'S' while it waits, 'Z'
+// once it has ended and is not yet waited for.
+char processState(pid_t pid)
+{
+    const std::string stat = readText(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? '?' : stat[name_end + 2];
+}
+
+// A reader that is slower than the program: the pipe is full before the
+// program starts and is drained, a little at a time, only once the program
+// waits to write or has ended. A program that gave up on a full pipe (as
+// one whose standard output were non-blocking would) loses its lines.
+TEST(Program, WaitsForASlowReaderOfAFullPipe)
+{
+    std::array<int, 2> fds{};
+    ASSERT_EQ(pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
+    const Descriptor reader(fds[0], "pipe2");
+    const Descriptor writer(fds[1], "pipe2");
+    // One page, so that the program waits until the reader has taken it all;
+    // where the size cannot be set the pipe keeps its own.
+    fcntl(writer.fd(), F_SETPIPE_SZ, static_cast<int>(sysconf(_SC_PAGESIZE)));
+    // The writer's end is filled without blocking, then made blocking again
+    // before the program shares it: the flag belongs to the open pipe.
+    ASSERT_EQ(fcntl(writer.fd(), F_SETFL, O_NONBLOCK), 0);
+    std::string filler;
+    const std::string chunk(256, 'x');
+    for (ssize_t written = 0; (written = write(writer.fd(), chunk.data(), chunk.size())) > 0;) {
+        filler.append(chunk, 0, static_cast<std::size_t>(written));
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(fcntl(writer.fd(), F_SETFL, 0), 0);
+    ASSERT_EQ(fcntl(reader.fd(), F_SETFL, O_NONBLOCK), 0);
+
+    std::string received;
+    const auto drain = [&received, &reader]() {
+        std::array<char, 64> bytes{};
+        ssize_t got = 0;
+        while ((got = read(reader.fd(), bytes.data(), bytes.size())) > 0) {
+            received.append(bytes.data(), static_cast<std::size_t>(got));
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 1); // a slow reader: a millisecond between reads
+        }
+    };
+    const TempFile in;
+    Child child(in.fd(), writer.fd());
+    child.while_running = [&drain, &reader](pid_t pid) {
+        char state = '?';
+        while ((state = processState(pid)) != 'S' && state != 'Z') {
+            sched_yield();
+        }
+        while (processState(pid) != 'Z') {
+            drain();
+            pollfd ready{reader.fd(), POLLIN, 0};
+            poll(&ready, 1, 1);
+        }
+    };
+    const Outcome outcome = run(child);
+    drain();
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    ASSERT_EQ(received.compare(0, filler.size(), filler), 0) << "the pipe's first bytes were lost";
+    EXPECT_EQ(received.substr(filler.size()), expectedOutput());
 }
 
 // A file sealed against writing: the kernel fails every write(2) to it with
@@ -759,15 +841,6 @@ testing::AssertionResult endedAsDocumented(const Outcome& outcome, const std::ve
     return testing::AssertionSuccess();
 }
 
-std::string readText(const char* path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error(std::string("cannot read ") + path);
-    }
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The text with every run of white space made one space.
 std::string joined(const std::string& text)
 {
@@ -792,74 +865,6 @@ std::string manPageBugs()
     return joined(page.substr(start + 1, page.find("\n.SH ", start + 1) - start - 1));
 }
 
-// doc/performance.md's first clean limit for this program's link and C
-// library, or why there is none to compare with.
-struct DocumentedLimit {
-    std::optional<rlim_t> bytes;
-    std::string why_not;
-};
-
-#ifdef HANOI_MEMORY_TABLE_NOT_FOR
-DocumentedLimit documentedFirstClean(const std::string& /*ulimit_option*/)
-{
-    return {std::nullopt, HANOI_MEMORY_TABLE_NOT_FOR};
-}
-#else
-// The cells of a Markdown table's row, trimmed.
-std::vector<std::string> tableCells(const std::string& line)
-{
-    std::vector<std::string> cells;
-    for (std::size_t start = line.find('|'), end = 0;
-         start != std::string::npos && (end = line.find('|', start + 1)) != std::string::npos; start = end) {
-        cells.push_back(joined(line.substr(start + 1, end - start - 1)));
-    }
-    return cells;
-}
-
-DocumentedLimit documentedFirstClean(const std::string& ulimit_option)
-{
-#ifdef HANOI_PROGRAM_STATIC
-    const std::string column = "static, `ulimit " + ulimit_option + "`";
-#else
-    const std::string column = "dynamic, `ulimit " + ulimit_option + "`";
-#endif
-    std::array<char, 64> version{};
-    if (confstr(_CS_GNU_LIBC_VERSION, version.data(), version.size()) == 0) {
-        return {std::nullopt, "the C library is not glibc, which the table is of"};
-    }
-    const std::string glibc = version.data(); // "glibc 2.36", as the rows name it
-    std::istringstream doc(readText(HANOI_PERFORMANCE_DOC));
-    std::vector<std::string> header;
-    for (std::string line; std::getline(doc, line) && (header.empty() || line.rfind('|', 0) == 0);) {
-        const std::vector<std::string> cells = tableCells(line);
-        if (!cells.empty() && cells[0] == "first clean limit") {
-            header = cells;
-        } else if (!header.empty() && endsWith(cells.at(0), ", " + glibc)) {
-            const auto at =
-                static_cast<std::size_t>(std::find(header.begin(), header.end(), column) - header.begin());
-            std::string figure = at < cells.size() ? cells[at] : "";
-            figure.erase(std::remove(figure.begin(), figure.end(), ','), figure.end());
-            if (!endsWith(figure, " KiB") || figure.find_first_not_of("0123456789") != figure.size() - 4) {
-                ADD_FAILURE() << HANOI_PERFORMANCE_DOC << "'s row \"" << cells[0]
-                              << "\" has no figure in KiB under \"" << column << '"';
-                return {std::nullopt, "the table's cell is not a figure"};
-            }
-            return {std::stoul(figure) * rlim_t{1024}, ""};
-        }
-    }
-    if (header.empty()) {
-        ADD_FAILURE() << HANOI_PERFORMANCE_DOC
-                      << " has no table whose header starts \"| first clean limit |\"";
-    }
-    return {std::nullopt, std::string(HANOI_PERFORMANCE_DOC) + " has no row for " + glibc};
-}
-#endif
-
-// The figures of doc/performance.md's table differ by up to three steps of
-// 4 KiB between builds of one link (the start-up layout moves them): a
-// measured figure holds its cell within four.
-constexpr rlim_t documented_tolerance = rlim_t{16} * 1024;
-
 // The man page's promise of a clean run, for every build.
 testing::AssertionResult keepsTheManPagePromise(const MemoryLimitCase& limit, rlim_t first_clean)
 {
@@ -876,60 +881,39 @@ testing::AssertionResult keepsTheManPagePromise(const MemoryLimitCase& limit, rl
     return testing::AssertionSuccess();
 }
 
-#ifndef HANOI_PROGRAM_STATIC
-// The address space that the dynamic loader's map of /etc/ld.so.cache
-// takes: its size is that of the machine's installed libraries, not the
-// program's, so the table leaves it out.
-rlim_t loaderCacheMap()
+#ifdef HANOI_FLOOR
+// The first limit, in steps of a page, at which the floor of this design
+// runs cleanly in an empty environment.
+std::optional<rlim_t> floorsFirstClean(const MemoryLimitCase& limit, rlim_t step, rlim_t ceiling)
 {
-    struct stat cache = {};
-    if (stat("/etc/ld.so.cache", &cache) != 0) {
-        return 0;
+    const TempFile in;
+    for (rlim_t bytes = step; bytes <= ceiling; bytes += step) {
+        const TempFile out;
+        Child child(in.fd(), out.fd());
+        child.program = HANOI_FLOOR;
+        child.memory_limit = MemoryLimit{limit.resource, bytes};
+        child.empty_environment = true;
+        const Outcome outcome = run(child);
+        if (outcome.exited && outcome.status == 0 && outcome.err.empty()) {
+            return bytes;
+        }
     }
-    const auto page = static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
-    return (static_cast<rlim_t>(cache.st_size) + page - 1) / page * page;
+    return std::nullopt;
 }
 #endif
 
-// doc/performance.md's figure for this build, where it has one, within
-// documented_tolerance; says which, or why it was not compared.
-testing::AssertionResult matchesTheTable(const MemoryLimitCase& limit, rlim_t first_clean)
-{
-#ifndef HANOI_PROGRAM_STATIC
-    if (limit.resource == RLIMIT_AS) {
-        const rlim_t cache = loaderCacheMap();
-        std::cout << "  less " << cache / 1024 << " KiB for /etc/ld.so.cache, which the loader maps\n";
-        first_clean -= cache;
-    }
+#ifdef HANOI_FLOOR
+// The program allocates nothing that the floor of its design does not:
+// their first clean limits differ only by where the layout and the larger
+// code put a few pages.
+constexpr rlim_t above_floor = rlim_t{16} * 1024;
 #endif
-    const DocumentedLimit documented = documentedFirstClean(limit.ulimit_option);
-    if (!documented.bytes) {
-        std::cout << "  not compared with " << HANOI_PERFORMANCE_DOC << ": " << documented.why_not << '\n';
-        return testing::AssertionSuccess();
-    }
-    std::cout << "  " << HANOI_PERFORMANCE_DOC << " gives " << *documented.bytes / 1024 << " KiB\n";
-    const rlim_t off = std::max(*documented.bytes, first_clean) - std::min(*documented.bytes, first_clean);
-    if (off > documented_tolerance) {
-        return testing::AssertionFailure()
-               << HANOI_PERFORMANCE_DOC << " gives " << *documented.bytes / 1024
-               << " KiB for this build, not within " << documented_tolerance / 1024 << " KiB of "
-               << first_clean / 1024 << " KiB";
-    }
-    return testing::AssertionSuccess();
-}
-
-// The first clean limit against all that the docs say of it.
-void holdToTheDocs(const MemoryLimitCase& limit, rlim_t first_clean)
-{
-    EXPECT_TRUE(keepsTheManPagePromise(limit, first_clean));
-    EXPECT_TRUE(matchesTheTable(limit, first_clean));
-}
 
 // Every limit in steps of a page, from one at which the program cannot start
 // up to the first at which it runs cleanly, in an empty environment, as
-// doc/performance.md measured it: the environment lies on the stack. That
-// first clean limit is held to the man page's promise, and to the docs'
-// table where it is of this build.
+// doc/performance.md measures it: the environment lies on the stack. That
+// first clean limit is held to the man page's promise, and to the floor of
+// this design's, measured alike.
 TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
 {
 #ifdef HANOI_PROGRAM_SANITIZED
@@ -961,7 +945,17 @@ TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
     }
     std::cout << limit.name << " (ulimit " << limit.ulimit_option << "): runs cleanly from "
               << *first_clean / 1024 << " KiB\n";
-    holdToTheDocs(limit, *first_clean);
+    EXPECT_TRUE(keepsTheManPagePromise(limit, *first_clean));
+#ifdef HANOI_FLOOR
+    const std::optional<rlim_t> floor = floorsFirstClean(limit, step, ceiling);
+    ASSERT_TRUE(floor) << HANOI_FLOOR << " never ran cleanly under " << ceiling / 1024 << " KiB";
+    std::cout << "  the floor of this design, " << HANOI_FLOOR << ", from " << *floor / 1024 << " KiB\n";
+    EXPECT_LE(*first_clean, *floor + above_floor)
+        << "the program needs more memory to start than the floor of its design, by more than "
+        << above_floor / 1024 << " KiB";
+#else
+    std::cout << "  not compared with the floor of this design: " << HANOI_NO_FLOOR << '\n';
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, MemoryLimits,

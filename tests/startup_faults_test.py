@@ -7,19 +7,16 @@ fault or two with where address randomisation puts the stack, so each
 program is judged by the mean of its runs: the program must take no more
 faults than the floor of its design (within one fault, or two where the
 order was made with another toolchain, whose program calls code the order
-does not name), and the order must earn its keep. Where the C library and the kernel are those the docs' table
-of page faults names, each row is held to its mean too.
+does not name), and the order must earn its keep. Only these relations are
+held: a count itself moves with the machine's page cache, file system, CPU
+and kernel, so no figure measured elsewhere is.
 
-    python3 tests/startup_faults_test.py --dir DIR --doc doc/performance.md --order cmake/startup.order \
-        EMPTY FLOOR UNORDERED PROGRAM
+    python3 tests/startup_faults_test.py --dir DIR --order cmake/startup.order EMPTY FLOOR UNORDERED PROGRAM
 """
 
 import argparse
 import importlib.util
-import os
 import pathlib
-import platform
-import re
 import statistics
 import sys
 import tempfile
@@ -40,43 +37,21 @@ startup_order = load("startup_order")
 ROUNDS = 60
 ABOVE_FLOOR = 1  # faults the program may take beyond the floor of its design
 ABOVE_FLOOR_ELSEWHERE = 2  # the same, where another toolchain made the order
-EARNED = 5  # faults the order must save at least; it saves 10 where the table was measured
-MARKER = "<!-- page faults:"
-# The docs' rows, in the order the programs are given.
+EARNED = 5  # faults the order must save at least
 ROWS = (
-    "empty static program, `bench/hanoi_empty`",
-    "floor of this design, `bench/hanoi_floor`",
-    "hanoi without the order, `bench/hanoi_unordered`",
-    "hanoi, static PIE (the default)",
+    "empty static program",
+    "floor of this design",
+    "program without the order",
+    "program",
 )
-
-
-def table(doc):
-    """The stated faults of each row, the tolerance, and the C library and kernel they are for."""
-    text = pathlib.Path(doc).read_text(encoding="utf-8")
-    at = text.find(MARKER)
-    marker = at >= 0 and re.match(r"<!-- page faults:.*?within (\d+) faults.*?(glibc [0-9.]+).*?Linux (\d+\.\d+)",
-                                  text[at:], re.S)
-    if not marker:
-        sys.exit(f"{doc} lost the marker \"{MARKER} ... within N faults ... glibc X.Y ... Linux X.Y\" above the "
-                 "table of page faults (a contract listed in HACKING.md)")
-    stated = {}
-    for row in ROWS:
-        found = re.search(rf"^\| {re.escape(row)} \| (\d+) \|$", text[at:], re.M)
-        if not found:
-            sys.exit(f"{doc}'s table of page faults has no row \"| {row} | N |\" (a contract listed in HACKING.md)")
-        stated[row] = int(found.group(1))
-    return stated, int(marker.group(1)), marker.group(2), marker.group(3)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--dir", required=True, help="where the copies are made, on a disk")
-    parser.add_argument("--doc", required=True, help="doc/performance.md")
     parser.add_argument("--order", required=True, help="cmake/startup.order")
     parser.add_argument("programs", nargs=4, metavar="PROGRAM", help="empty, floor, unordered, program")
     args = parser.parse_args()
-    stated, tolerance, glibc, kernel = table(args.doc)
 
     with tempfile.TemporaryDirectory(dir=args.dir, prefix="faults-") as folder:
         copies = startup.copy_uncached(args.programs, folder)
@@ -95,6 +70,9 @@ def main():
               "above the floor allowed")
 
     failures = []
+    if not empty < floor:
+        failures.append(f"the empty program takes {empty:.1f} page faults a run, the floor of this design {floor:.1f}: "
+                        "the copies were not read back from the disk alike")
     if program > floor + above_floor:
         failures.append(f"the program takes {program:.1f} page faults a run, the floor of its design {floor:.1f}: "
                         f"start-up touches more than the layout put together (more than {above_floor} above)")
@@ -102,18 +80,6 @@ def main():
         failures.append(f"the program takes {program:.1f} page faults a run, {unordered:.1f} linked without the order: "
                         f"the order saves fewer than {EARNED}")
 
-    here_glibc = os.confstr("CS_GNU_LIBC_VERSION")
-    here_kernel = ".".join(platform.release().split(".")[:2])
-    if here_glibc == glibc and here_kernel == kernel:
-        for row in ROWS:
-            if abs(measured[row] - stated[row]) > tolerance:
-                failures.append(f"{args.doc} says {stated[row]} page faults for \"{row}\", measured {measured[row]:.1f}: "
-                                "measure them again and mend the table")
-        if not failures:
-            print(f"{args.doc}'s table of page faults holds within {tolerance}")
-    else:
-        print(f"{args.doc}'s table of page faults is for {glibc} and Linux {kernel}, this is {here_glibc} and "
-              f"Linux {here_kernel}: its figures not compared (empty program {empty:.1f})")
     if failures:
         sys.exit("\n".join(failures))
 
