@@ -122,7 +122,9 @@ def loader_cache_map():
 
 
 def git(*args):
-    return subprocess.run(["git", "-C", str(SOURCE), *args], stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
+    """What git says of the source tree, or None outside a checkout (a release tarball)."""
+    run = subprocess.run(["git", "-C", str(SOURCE), *args], capture_output=True, text=True, check=False)
+    return run.stdout.strip() if run.returncode == 0 else None
 
 
 def machine(folder, program):
@@ -135,7 +137,8 @@ def machine(folder, program):
     ).stdout
     compilers = sorted(set(re.findall(r"\]\s+(.*?)\s*$", compiler, re.M)) - {"Linker: LLD"}) or ["unknown"]
     return {
-        "commit": git("rev-parse", "--short=7", "HEAD") + (", with changes not committed" if changed else ""),
+        "commit": (git("rev-parse", "--short=7", "HEAD") or "none, not a git checkout")
+        + (", with changes not committed" if changed else ""),
         "date": datetime.datetime.now(datetime.timezone.utc).date().isoformat(),
         "release": os_release.get("PRETTY_NAME", "unknown").strip('"'),
         "CPU": f"{report.cpu_model()}, {os.cpu_count()} CPUs",
@@ -206,13 +209,26 @@ def measure_moves(bench, parameters):
 
 
 def said_where(facts, parameters, *names):
-    """The line above a table: the command, the parameters it ran with, and the machine."""
-    ran = "; ".join(f"{name} {parameters[name]}" for name in names)
-    return (
-        f"Written by `python3 bench/measure.py` ({ran}): "
-        + "; ".join(f"{name} {value}" for name, value in facts.items())
-        + "."
-    )
+    """The line above a table: the command, the parameters it ran with, and the machine, each "name: value"."""
+    ran = "".join(f", {name}: {parameters[name]}" for name in names)
+    return f"Written by `python3 bench/measure.py`{ran}; " + "; ".join(f"{name}: {value}" for name, value in facts.items()) + "."
+
+
+def form(text):
+    """What a measured part of a document says, without its figures: the names of the facts and parameters of the
+    line above each table, the table's header, and the first cell of each row."""
+    shape = []
+    for line in text.splitlines():
+        if line.startswith("Written by "):
+            shape.append(("said", tuple(re.findall(r"(?:, |; )([A-Za-z ]+): ", line))))
+        elif line.startswith("|") and not line.startswith("|--"):
+            shape.append(("row", line.split("|")[1].strip()) if shape and shape[-1][0] in ("header", "row") else ("header", line))
+    return shape
+
+
+def parts(doc):
+    """The measured parts of a document, by name."""
+    return {match.group("name"): match.group("body") for match in MARKER.finditer(pathlib.Path(doc).read_text("utf-8"))}
 
 
 def row_name(key):
@@ -262,7 +278,7 @@ def tables(facts, parameters, results):
 def write_doc(doc, texts):
     """doc with the text between each of its markers replaced; every marker must be there."""
     text = pathlib.Path(doc).read_text(encoding="utf-8")
-    found = {match.group("name") for match in MARKER.finditer(text)}
+    found = set(parts(doc))
     if found != set(texts):
         sys.exit(f"{doc} has the measured parts {sorted(found)}, this command writes {sorted(texts)}")
     text = MARKER.sub(lambda m: m.group(1) + "\n".join(texts[m.group("name")]) + "\n" + m.group(4), text)
@@ -280,7 +296,7 @@ def draw(results, picture):
         print(f"{picture} not drawn: matplotlib is missing (Debian: python3-matplotlib)", file=sys.stderr)
         return False
     pyplot.rcParams.update({"svg.hashsalt": "hanoi", "svg.fonttype": "none", "font.size": 9})
-    figure, (bars, lines) = pyplot.subplots(1, 2, figsize=(10, 4), gridspec_kw={"width_ratios": [3, 2]})
+    figure, (bars, lines) = pyplot.subplots(1, 2, figsize=(11, 4), gridspec_kw={"width_ratios": [5, 3]})
     keys = [key for key, *_ in PROGRAMS]
     medians = [results["startup"][key]["ratio"][0] for key in keys]
     below = [median - results["startup"][key]["ratio"][1] for key, median in zip(keys, medians)]

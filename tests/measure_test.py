@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""bench/measure.py, the command that writes doc/performance.md's figures:
+in its short mode it runs every part and writes each measured part in the
+form the document has (the same facts beside each table, the same header,
+the same rows), and its picture comes out the same byte for byte from the
+same figures, with no date in it. The figures themselves are this
+machine's, and not judged.
+
+    python3 tests/measure_test.py BUILD
+"""
+
+import contextlib
+import importlib.util
+import io
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = pathlib.Path(__file__).resolve().parent.parent
+MEASURE = SOURCE / "bench" / "measure.py"
+DOC = SOURCE / "doc" / "performance.md"
+SPEC = importlib.util.spec_from_file_location("measure", MEASURE)
+measure = importlib.util.module_from_spec(SPEC)
+SPEC.loader.exec_module(measure)
+BUILD = os.environ.get("HANOI_BUILD", "")
+
+
+class Command(unittest.TestCase):
+    def test_the_short_mode_writes_every_part_in_the_documents_form(self):
+        with tempfile.TemporaryDirectory(dir=BUILD, prefix="measure-test-") as folder:
+            doc = pathlib.Path(folder, "performance.md")
+            shutil.copyfile(DOC, doc)
+            # The build stands in for the package's: only the form is judged.
+            result = subprocess.run(
+                [sys.executable, "-B", str(MEASURE), "--short", "--release", BUILD, "--package", BUILD,
+                 "--doc", str(doc), "--picture", str(pathlib.Path(folder, "performance.svg"))],
+                capture_output=True,
+                text=True,
+                check=False,
+            )
+            self.assertEqual(result.returncode, 0, result.stderr)
+            written = measure.parts(doc)
+        committed = measure.parts(DOC)
+        self.assertEqual(sorted(written), sorted(committed))
+        for name, body in committed.items():
+            with self.subTest(part=name):
+                self.assertEqual(measure.form(written[name]), measure.form(body),
+                                 f"{DOC}'s part {name} is not as bench/measure.py writes it: run it again")
+                self.assertTrue(measure.form(body), f"{DOC}'s part {name} is empty")
+
+
+class Picture(unittest.TestCase):
+    RESULTS = {
+        "startup": {key: {"ms": 1.0, "ratio": (1.0 + i / 10, 0.95 + i / 10, 1.05 + i / 10), "faults": 30.0}
+                    for i, (key, *_) in enumerate(measure.PROGRAMS)},
+        "per_move": {row: [400.0 + i * 10 for i, _ in enumerate(measure.report.COUNTS)]
+                     for row in measure.report.ROWS},
+    }
+
+    def test_the_same_figures_draw_the_same_file_with_no_date(self):
+        with tempfile.TemporaryDirectory() as folder:
+            drawn = []
+            for name in ("first.svg", "second.svg"):
+                path = pathlib.Path(folder, name)
+                with contextlib.redirect_stderr(io.StringIO()) as said:
+                    if not measure.draw(self.RESULTS, path):
+                        # Without matplotlib the command says what to install.
+                        self.assertIn("python3-matplotlib", said.getvalue())
+                        self.assertFalse(path.exists())
+                        return
+                drawn.append(path.read_bytes())
+        self.assertEqual(drawn[0], drawn[1])
+        self.assertNotIn(b"<dc:date>", drawn[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
