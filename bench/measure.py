@@ -76,7 +76,7 @@ def callgrind(valgrind, program):
         out = os.path.join(folder, "callgrind.out")
         run = subprocess.run(
             [valgrind, "--tool=callgrind", "--compress-strings=no", f"--callgrind-out-file={out}", program],
-            env={},
+            env=startup.empty_environment(),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE,
             text=True,
@@ -94,7 +94,7 @@ def runs_cleanly(program, limit, bytes_):
     """Whether program, in an empty environment and under the limit, exits 0 and prints nothing on standard error."""
     run = subprocess.run(
         [program],
-        env={},
+        env=startup.empty_environment(),
         stdout=subprocess.DEVNULL,
         stderr=subprocess.PIPE,
         preexec_fn=lambda: resource.setrlimit(limit, (bytes_, bytes_)),
@@ -184,7 +184,7 @@ def measure_startup(programs, folder, parameters):
     """Per program: the median wall time of a run and its ratio to the first's, with quartiles, and the mean faults."""
     keys = [key for key, *_ in PROGRAMS]
     copies = startup.copy_uncached([programs[key] for key in keys], folder)
-    times, faults = startup.measure(copies, parameters["blocks"], parameters["rounds"], {})
+    times, faults = startup.measure(copies, parameters["blocks"], parameters["rounds"], startup.empty_environment())
     results = {}
     for key, totals, counts in zip(keys, times, faults):
         ratios = [total / reference for total, reference in zip(totals, times[0])]

@@ -32,6 +32,12 @@ def quartiles(values):
     return median, low, high
 
 
+def empty_environment():
+    """An empty environment but for the C library's tunables, which whoever runs this may set to have glibc pick other
+    string functions, as on another CPU."""
+    return {name: os.environ[name] for name in ("GLIBC_TUNABLES",) if name in os.environ}
+
+
 def run_once(path, env):
     """Wall time in seconds and page faults of one run in env, output to /dev/null."""
     start = time.perf_counter()

@@ -338,9 +338,18 @@ Outcome run(const Child& child)
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
         return outcome;
     }
+    // An empty environment keeps the C library's tunables, which whoever runs
+    // the tests may set to have glibc pick other string functions, as on
+    // another CPU.
+    char* tunables = nullptr;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "GLIBC_TUNABLES=", std::strlen("GLIBC_TUNABLES=")) == 0) {
+            tunables = *entry;
+        }
+    }
     const pid_t pid = fork();
     if (pid == 0) {
-        std::array<char*, 1> no_environment{};
+        std::array<char*, 2> no_environment{tunables, nullptr};
         char* const* envp = child.empty_environment ? no_environment.data() : environ;
         becomeProgram(child, err.fd(), report[1], argv.data(), envp, filter);
     }

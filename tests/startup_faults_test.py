@@ -55,7 +55,7 @@ def main():
 
     with tempfile.TemporaryDirectory(dir=args.dir, prefix="faults-") as folder:
         copies = startup.copy_uncached(args.programs, folder)
-        _, faults = startup.measure(copies, 1, ROUNDS, {})
+        _, faults = startup.measure(copies, 1, ROUNDS, startup.empty_environment())
     measured = dict(zip(ROWS, (statistics.fmean(runs) for runs in faults)))
     empty, floor, unordered, program = (measured[row] for row in ROWS)
     for row, path in zip(ROWS, args.programs):
