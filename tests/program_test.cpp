@@ -69,8 +69,8 @@ struct Child {
     bool ignore_sigpipe = false; // otherwise SIGPIPE is at its default
     std::optional<StdoutFault> fault;
     std::optional<MemoryLimit> memory_limit;
-    bool empty_environment = false; // otherwise the test runner's own
-    bool err_writes = false;        // standard error a WriteRecorder, each write kept
+    bool empty_environment = false;           // otherwise the test runner's own
+    bool err_writes = false;                  // standard error a WriteRecorder, each write kept
     std::function<void(pid_t)> while_running; // called once the program has started, before it is waited for
 };
 
