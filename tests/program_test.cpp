@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -341,15 +342,11 @@ Outcome run(const Child& child)
     // An empty environment keeps the C library's tunables, which whoever runs
     // the tests may set to have glibc pick other string functions, as on
     // another CPU.
-    char* tunables = nullptr;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "GLIBC_TUNABLES=", std::strlen("GLIBC_TUNABLES=")) == 0) {
-            tunables = *entry;
-        }
-    }
+    const char* tunables_value = std::getenv("GLIBC_TUNABLES");
+    std::string tunables = tunables_value == nullptr ? "" : std::string("GLIBC_TUNABLES=") + tunables_value;
     const pid_t pid = fork();
     if (pid == 0) {
-        std::array<char*, 2> no_environment{tunables, nullptr};
+        std::array<char*, 2> no_environment{tunables.empty() ? nullptr : tunables.data(), nullptr};
         char* const* envp = child.empty_environment ? no_environment.data() : environ;
         becomeProgram(child, err.fd(), report[1], argv.data(), envp, filter);
     }
@@ -511,61 +508,102 @@ char processState(pid_t pid)
     return name_end == std::string::npos || name_end + 2 >= stat.size() ? '?' : stat[name_end + 2];
 }
 
-// A reader that is slower than the program: the pipe is full before the
-// program starts and is drained, a little at a time, only once the program
-// waits to write or has ended. A program that gave up on a full pipe (as
-// one whose standard output were non-blocking would) loses its lines.
-TEST(Program, WaitsForASlowReaderOfAFullPipe)
+// A pipe's two ends, or -1 for each where none could be made.
+std::array<int, 2> pipeEnds()
 {
-    std::array<int, 2> fds{};
-    ASSERT_EQ(pipe2(fds.data(), O_CLOEXEC), 0) << std::strerror(errno);
-    const Descriptor reader(fds[0], "pipe2");
-    const Descriptor writer(fds[1], "pipe2");
-    // One page, so that the program waits until the reader has taken it all;
-    // where the size cannot be set the pipe keeps its own.
-    fcntl(writer.fd(), F_SETPIPE_SZ, static_cast<int>(sysconf(_SC_PAGESIZE)));
-    // The writer's end is filled without blocking, then made blocking again
-    // before the program shares it: the flag belongs to the open pipe.
-    ASSERT_EQ(fcntl(writer.fd(), F_SETFL, O_NONBLOCK), 0);
-    std::string filler;
-    const std::string chunk(256, 'x');
-    for (ssize_t written = 0; (written = write(writer.fd(), chunk.data(), chunk.size())) > 0;) {
-        filler.append(chunk, 0, static_cast<std::size_t>(written));
+    std::array<int, 2> fds{-1, -1};
+    if (pipe2(fds.data(), O_CLOEXEC) != 0) {
+        fds = {-1, -1};
     }
-    ASSERT_EQ(errno, EAGAIN);
-    ASSERT_EQ(fcntl(writer.fd(), F_SETFL, 0), 0);
-    ASSERT_EQ(fcntl(reader.fd(), F_SETFL, O_NONBLOCK), 0);
+    return fds;
+}
 
-    std::string received;
-    const auto drain = [&received, &reader]() {
-        std::array<char, 64> bytes{};
-        ssize_t got = 0;
-        while ((got = read(reader.fd(), bytes.data(), bytes.size())) > 0) {
-            received.append(bytes.data(), static_cast<std::size_t>(got));
-            pollfd none{-1, 0, 0};
-            poll(&none, 1, 1); // a slow reader: a millisecond between reads
+// A pipe that is full before the program starts, with a reader that is
+// slower than the program: it drains the pipe, a little at a time, only once
+// the program waits to write or has ended.
+class FullPipeSlowReader {
+public:
+    FullPipeSlowReader()
+    {
+        // One page, so that the program waits until the reader has taken it
+        // all; where the size cannot be set the pipe keeps its own.
+        fcntl(writer_.fd(), F_SETPIPE_SZ, static_cast<int>(sysconf(_SC_PAGESIZE)));
+        // Filled without blocking, then made blocking again before the
+        // program shares it: the flag belongs to the open pipe.
+        setFlags(writer_.fd(), O_NONBLOCK);
+        const std::string chunk(256, 'x');
+        for (ssize_t written = 0; (written = write(writer_.fd(), chunk.data(), chunk.size())) > 0;) {
+            filler_.append(chunk, 0, static_cast<std::size_t>(written));
         }
-    };
-    const TempFile in;
-    Child child(in.fd(), writer.fd());
-    child.while_running = [&drain, &reader](pid_t pid) {
-        char state = '?';
-        while ((state = processState(pid)) != 'S' && state != 'Z') {
+        if (errno != EAGAIN) {
+            throw std::runtime_error(std::string("filling a pipe: ") + std::strerror(errno));
+        }
+        setFlags(writer_.fd(), 0);
+        setFlags(reader_.fd(), O_NONBLOCK);
+    }
+
+    [[nodiscard]] int fd() const { return writer_.fd(); }
+    [[nodiscard]] const std::string& filler() const { return filler_; }
+
+    // Waits for the program to block on the full pipe, or to end, then
+    // drains it until the program has ended.
+    void readWhileRunning(pid_t pid)
+    {
+        for (char state = processState(pid); state != 'S' && state != 'Z'; state = processState(pid)) {
             sched_yield();
         }
         while (processState(pid) != 'Z') {
             drain();
-            pollfd ready{reader.fd(), POLLIN, 0};
+            pollfd ready{reader_.fd(), POLLIN, 0};
             poll(&ready, 1, 1);
         }
-    };
+        drain();
+    }
+
+    // Everything read, the filler first.
+    [[nodiscard]] const std::string& received() const { return received_; }
+
+private:
+    static void setFlags(int fd, int flags)
+    {
+        if (fcntl(fd, F_SETFL, flags) != 0) {
+            throw std::runtime_error(std::string("F_SETFL: ") + std::strerror(errno));
+        }
+    }
+
+    void drain()
+    {
+        std::array<char, 64> bytes{};
+        for (ssize_t got = 0; (got = read(reader_.fd(), bytes.data(), bytes.size())) > 0;) {
+            received_.append(bytes.data(), static_cast<std::size_t>(got));
+            pollfd none{-1, 0, 0};
+            poll(&none, 1, 1); // a slow reader: a millisecond between reads
+        }
+    }
+
+    std::array<int, 2> fds_ = pipeEnds();
+    Descriptor reader_{fds_[0], "pipe2"};
+    Descriptor writer_{fds_[1], "pipe2"};
+    std::string filler_;
+    std::string received_;
+};
+
+// A program that gave up on a full pipe (as one whose standard output were
+// non-blocking would) loses its lines.
+TEST(Program, WaitsForASlowReaderOfAFullPipe)
+{
+    FullPipeSlowReader pipe;
+    const TempFile in;
+    Child child(in.fd(), pipe.fd());
+    child.while_running = [&pipe](pid_t pid) { pipe.readWhileRunning(pid); };
     const Outcome outcome = run(child);
-    drain();
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    ASSERT_EQ(received.compare(0, filler.size(), filler), 0) << "the pipe's first bytes were lost";
-    EXPECT_EQ(received.substr(filler.size()), expectedOutput());
+    const std::string& received = pipe.received();
+    ASSERT_EQ(received.compare(0, pipe.filler().size(), pipe.filler()), 0)
+        << "the pipe's first bytes were lost";
+    EXPECT_EQ(received.substr(pipe.filler().size()), expectedOutput());
 }
 
 // A file sealed against writing: the kernel fails every write(2) to it with
@@ -918,6 +956,37 @@ std::optional<rlim_t> floorsFirstClean(const MemoryLimitCase& limit, rlim_t step
 constexpr rlim_t above_floor = rlim_t{16} * 1024;
 #endif
 
+// The first clean limit against the floor of this design's, measured alike;
+// says why where there is no floor to compare with.
+testing::AssertionResult withinTheFloor([[maybe_unused]] const MemoryLimitCase& limit,
+                                        [[maybe_unused]] rlim_t first_clean, [[maybe_unused]] rlim_t step,
+                                        [[maybe_unused]] rlim_t ceiling)
+{
+#ifdef HANOI_FLOOR
+    const std::optional<rlim_t> floor = floorsFirstClean(limit, step, ceiling);
+    if (!floor) {
+        return testing::AssertionFailure()
+               << HANOI_FLOOR << " never ran cleanly under " << ceiling / 1024 << " KiB";
+    }
+    std::cout << "  the floor of this design, " << HANOI_FLOOR << ", from " << *floor / 1024 << " KiB\n";
+    if (first_clean > *floor + above_floor) {
+        return testing::AssertionFailure()
+               << "the program needs more memory to start than the floor of its design, by more than "
+               << above_floor / 1024 << " KiB";
+    }
+#else
+    std::cout << "  not compared with the floor of this design: " << HANOI_NO_FLOOR << '\n';
+#endif
+    return testing::AssertionSuccess();
+}
+
+// The first clean limit against all that it is held to.
+void holdToItsPromises(const MemoryLimitCase& limit, rlim_t first_clean, rlim_t step, rlim_t ceiling)
+{
+    EXPECT_TRUE(keepsTheManPagePromise(limit, first_clean));
+    EXPECT_TRUE(withinTheFloor(limit, first_clean, step, ceiling));
+}
+
 // Every limit in steps of a page, from one at which the program cannot start
 // up to the first at which it runs cleanly, in an empty environment, as
 // doc/performance.md measures it: the environment lies on the stack. That
@@ -954,17 +1023,7 @@ TEST_P(MemoryLimits, NeverAbortAndEndCleanlyOnceThereIsEnough)
     }
     std::cout << limit.name << " (ulimit " << limit.ulimit_option << "): runs cleanly from "
               << *first_clean / 1024 << " KiB\n";
-    EXPECT_TRUE(keepsTheManPagePromise(limit, *first_clean));
-#ifdef HANOI_FLOOR
-    const std::optional<rlim_t> floor = floorsFirstClean(limit, step, ceiling);
-    ASSERT_TRUE(floor) << HANOI_FLOOR << " never ran cleanly under " << ceiling / 1024 << " KiB";
-    std::cout << "  the floor of this design, " << HANOI_FLOOR << ", from " << *floor / 1024 << " KiB\n";
-    EXPECT_LE(*first_clean, *floor + above_floor)
-        << "the program needs more memory to start than the floor of its design, by more than "
-        << above_floor / 1024 << " KiB";
-#else
-    std::cout << "  not compared with the floor of this design: " << HANOI_NO_FLOOR << '\n';
-#endif
+    holdToItsPromises(limit, *first_clean, step, ceiling);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, MemoryLimits,
