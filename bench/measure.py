@@ -135,7 +135,7 @@ def machine(folder, program):
     compiler = subprocess.run(
         ["readelf", "-p", ".comment", program], stdout=subprocess.PIPE, text=True, check=False
     ).stdout
-    compilers = sorted(set(re.findall(r"\]\s+(.*?)\s*$", compiler, re.M)) - {"Linker: LLD"}) or ["unknown"]
+    compilers = sorted(set(re.findall(r"\]\s+(.*?)\s*$", compiler, re.M))) or ["unknown"]
     return {
         "commit": (git("rev-parse", "--short=7", "HEAD") or "none, not a git checkout")
         + (", with changes not committed" if changed else ""),
@@ -144,7 +144,7 @@ def machine(folder, program):
         "CPU": f"{report.cpu_model()}, {os.cpu_count()} CPUs",
         "kernel": f"Linux {platform.release()}",
         "C library": os.confstr("CS_GNU_LIBC_VERSION"),
-        "compiler": "; ".join(compilers),
+        "compiler and linker": ", ".join(compilers),
         "file system": subprocess.run(
             ["stat", "-f", "-c", "%T", folder], stdout=subprocess.PIPE, text=True, check=True
         ).stdout.strip(),
@@ -211,7 +211,9 @@ def measure_moves(bench, parameters):
 def said_where(facts, parameters, *names):
     """The line above a table: the command, the parameters it ran with, and the machine, each "name: value"."""
     ran = "".join(f", {name}: {parameters[name]}" for name in names)
-    return f"Written by `python3 bench/measure.py`{ran}; " + "; ".join(f"{name}: {value}" for name, value in facts.items()) + "."
+    # A value's own ": " (the compiler's "GCC: (Debian ...)") would read as another name.
+    said = "; ".join(f"{name}: {value.replace(': ', ' ')}" for name, value in facts.items())
+    return f"Written by `python3 bench/measure.py`{ran}; {said}."
 
 
 def form(text):

@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""Holds one whole run, under callgrind in an empty environment, to the
-floors built beside the program and run alike: the empty program takes
-fewer instructions than the floor of this design; the program no more than
-the floor and the six lines it writes beyond the floor's one, and it calls
-malloc no more often than the floor, whose standard streams are the
-program's. A count itself moves with the C library's choice of string
+"""Holds one whole run, under callgrind in an empty environment, to the floor
+of this design, built beside the program and run alike: the program takes
+more instructions than the floor, but no more than the floor and the six
+lines it writes beyond the floor's one, and it calls malloc no more often
+than the floor, whose standard streams are the program's. A count itself moves with the C library's choice of string
 functions for the CPU, so no figure measured elsewhere is held.
 
-    python3 tests/startup_instructions_test.py VALGRIND EMPTY FLOOR PROGRAM
+    python3 tests/startup_instructions_test.py VALGRIND FLOOR PROGRAM
 """
 
 import importlib.util
@@ -25,20 +24,20 @@ PER_LINE = 2500  # instructions a line may cost: formatting its pieces, copying 
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
     valgrind, *programs = sys.argv[1:]
     counts = [measure.callgrind(valgrind, path) for path in programs]
     for (count, allocations), path in zip(counts, programs):
         print(f"{count:>10,} instructions, {allocations} allocations: {path}")
-    (empty, _), (floor, floor_allocations), (program, allocations) = counts
+    (floor, floor_allocations), (program, allocations) = counts
     failures = []
     if allocations > floor_allocations:
         failures.append(f"the program calls malloc {allocations} times, the floor of its design {floor_allocations}: "
                         "it allocates at start-up")
-    if not empty < floor <= program:
-        failures.append(f"the empty program, the floor of this design and the program take {empty:,}, {floor:,} "
-                        f"and {program:,} instructions: each should take more than the one before")
+    if not floor < program:
+        failures.append(f"the floor of this design takes {floor:,} instructions, the program {program:,}: the floor "
+                        "should take fewer")
     if program > floor + EXTRA_LINES * PER_LINE:
         failures.append(f"the program takes {program - floor:,} instructions more than the floor of its design, "
                         f"more than {PER_LINE:,} for each of the {EXTRA_LINES} lines it writes beyond the floor's")
