@@ -1,13 +1,11 @@
-// The floor of this program's design, for bench/startup.py: standard output
-// set up as the program sets it, and one line written through std::cout and
-// flushed by std::endl.
+// The floor of this program's design, for bench/startup.py and the start-up
+// tests: standard output set up as the program sets it, and one move written
+// by the program's own solver, so that it runs the same code as the program
+// does for each of its seven lines.
 #include "solver.hpp"
-
-#include <iostream>
 
 int main()
 {
     setUpStdout();
-    // NOLINTNEXTLINE(performance-avoid-endl): the flush is what this measures
-    std::cout << std::endl;
+    towerOfHanoi(1, 'A', 'C', 'B');
 }

@@ -34,13 +34,19 @@ set(cases
     "writes on standard error|${run} \"$@\" && echo 'hanoi: done' >&2|fail"
     "writes a line more|${run} \"$@\" && echo|fail"
     "exits 0 on a write error|${run} \"$@\"\nexit 0|fail"
+    "exits 2 on a write error|${run} \"$@\" && exit\nexit 2|fail"
     "says nothing of a write error|exec ${run} \"$@\" 2>/dev/null|fail"
+    "gives a wrong reason for a write error|${run} \"$@\" 2>/dev/null && exit\necho 'hanoi: write error: Input/output error' >&2\nexit 1|fail"
 )
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(failures "")
 set(index 0)
 foreach(case IN LISTS cases)
     string(REPLACE "|" ";" case "${case}")
+    list(LENGTH case fields)
+    if(NOT fields EQUAL 3)
+        message(FATAL_ERROR "a case is name|body|verdict, and a body holds no \"|\": ${case}")
+    endif()
     list(GET case 0 name)
     list(GET case 1 body)
     list(GET case 2 verdict)

@@ -35,13 +35,12 @@ startup = load("startup")
 startup_order = load("startup_order")
 
 ROUNDS = 60
-# Faults a run the program may take beyond the floor of its design: with the
-# order, its code and data lie with the floor's; where another toolchain made
-# the order, the program calls code the order does not name; a dynamic
-# program maps the floor's libraries, and a page or so more of its own.
+# Faults a run the program may take beyond the floor of its design, which
+# runs the program's own code for one line: the rest of its lines touch no
+# new page. Where another toolchain made the order, the program calls code
+# the order does not name.
 ABOVE_FLOOR = 1
 ABOVE_FLOOR_ELSEWHERE = 2
-ABOVE_DYNAMIC_FLOOR = 2
 EARNED = 5  # faults the order must save at least
 ROWS = ("empty static program", "floor of this design", "program", "program without the order")
 
@@ -63,11 +62,10 @@ def main():
         print(f"{mean:5.1f} faults a run: {path} ({row})")
     empty, floor, program = means[:3]
 
-    above_floor = ABOVE_DYNAMIC_FLOOR
+    above_floor = ABOVE_FLOOR
     if args.order:
         with open(args.order, encoding="utf-8") as order:
             made_with = next((line for line in order if line.startswith("# toolchain: ")), "").strip()
-        above_floor = ABOVE_FLOOR
         if made_with != startup_order.header(args.programs[2])[-1]:
             above_floor = ABOVE_FLOOR_ELSEWHERE
             print(f"{args.order} was made with another toolchain ({made_with}): up to {above_floor} faults a run "

@@ -27,7 +27,8 @@ function(sh_quote out word)
 endfunction()
 
 # Each case: its name, a setting of the testbed (cmake arguments), what the
-# suite answers, and whether the script must pass. The cases share one
+# suite answers ("run": ctest runs what there is), and whether the script
+# must pass. The cases share one
 # testbed, which only the first configures afresh, so each case first
 # undoes every case's setting.
 set(cases
@@ -35,6 +36,7 @@ set(cases
     "failing suite||8|fail"
     "testbed without GoogleTest|-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|0|fail"
     "testbed without python3|-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON|0|fail"
+    "suite with no tests|-DBUILD_TESTING=OFF|run|fail"
 )
 set(undo "")
 foreach(case IN LISTS cases)
@@ -55,6 +57,10 @@ set(failures "")
 set(index 0)
 foreach(case IN LISTS cases)
     string(REPLACE "|" ";" case "${case}")
+    list(LENGTH case fields)
+    if(NOT fields EQUAL 4)
+        message(FATAL_ERROR "a case is name|setting|answer|verdict, and none holds a \"|\": ${case}")
+    endif()
     list(GET case 0 name)
     list(GET case 1 setting)
     list(GET case 2 answer)
@@ -64,10 +70,19 @@ foreach(case IN LISTS cases)
     set(listing "${tools}/tests.txt")
     sh_quote(listing_word "${listing}")
     file(WRITE "${tools}/cmake" "#!/bin/sh\n[ \"$1\" != --build ] || exit 0\nexec ${cmake} \"$@\"${undo} ${setting}\n")
-    file(WRITE "${tools}/ctest" "#!/bin/sh\n${ctest} \"$@\" -N -V >${listing_word} || exit\nexit ${answer}\n")
+    set(testbed "${WORK_DIR}/tmp")
+    if(answer STREQUAL "run")
+        # ctest itself, on a suite that has nothing to run, in a testbed of
+        # its own: another case's build would leave its tests listed.
+        set(testbed "${tools}/tmp")
+        file(MAKE_DIRECTORY "${testbed}")
+        file(WRITE "${tools}/ctest" "#!/bin/sh\nexec ${ctest} \"$@\"\n")
+    else()
+        file(WRITE "${tools}/ctest" "#!/bin/sh\n${ctest} \"$@\" -N -V >${listing_word} || exit\nexit ${answer}\n")
+    endif()
     file(CHMOD "${tools}/cmake" "${tools}/ctest" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     execute_process(
-        COMMAND "${CMAKE_COMMAND}" -E env "PATH=${tools}:$ENV{PATH}" "AUTOPKGTEST_TMP=${WORK_DIR}/tmp" "${SH}"
+        COMMAND "${CMAKE_COMMAND}" -E env "PATH=${tools}:$ENV{PATH}" "AUTOPKGTEST_TMP=${testbed}" "${SH}"
                 "${WORK_DIR}/upstream-suite"
         WORKING_DIRECTORY "${SOURCE_DIR}"
         RESULT_VARIABLE status
