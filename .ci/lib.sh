@@ -21,9 +21,10 @@ in_development() { [[ " ${development_suites[*]} " == *" $1 "* ]]; }
 # shellcheck source=/dev/null
 host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 
-# What every build and preset needs, on either release.
+# What every build and preset needs, on either release, and the picture that
+# the measure test draws.
 build_packages=(git g++ clang clang-format clang-tidy cppcheck valgrind cmake ninja-build libgtest-dev
-    libbenchmark-dev groff-base man-db binutils dpkg-dev python3 shellcheck lld)
+    libbenchmark-dev groff-base man-db binutils dpkg-dev python3 python3-matplotlib shellcheck lld)
 
 # The architecture that sbuild cross-builds the package for, as Debian's
 # build daemons would; the others are cross-built in a root of each release.
