@@ -1,7 +1,7 @@
 # shellcheck shell=sh
 # Sourced where CI runs lintian, so that every package is held to the same
 # judgement: as root, every tag down to pedantic and info, and any tag fails
-# but those named; experimental and overridden tags are shown, not judged.
+# but those named; experimental tags are shown, not judged.
 #   lint [--suppress-tags TAG,...] FILE...
 # Besides those named, the one tag left out says only that this lintian is
 # older than the policy the package follows (Debian 12's and 13's), and only
@@ -24,6 +24,6 @@ lint() {
         echo "lintian $(lintian --print-version) predates Standards-Version $standards: newer-standards-version left out"
         suppress=${suppress:+$suppress,}newer-standards-version
     fi
-    lintian --allow-root --pedantic -I -E --show-overrides --fail-on error,warning,info,pedantic \
+    lintian --allow-root --pedantic -I -E --fail-on error,warning,info,pedantic \
         ${suppress:+--suppress-tags "$suppress"} "$@"
 }
