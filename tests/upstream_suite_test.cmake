@@ -28,15 +28,15 @@ endfunction()
 
 # Each case: its name, a setting of the testbed (cmake arguments), what the
 # suite answers ("run": ctest runs what there is), and whether the script
-# must pass. The cases share one
-# testbed, which only the first configures afresh, so each case first
-# undoes every case's setting.
+# must pass. The cases share one testbed, which only the first configures
+# afresh, so each case first undoes every case's setting; the suite with no
+# tests comes first, before any case has left tests listed in it.
 set(cases
+    "suite with no tests|-DBUILD_TESTING=OFF|run|fail"
     "installed program||0|pass"
     "failing suite||8|fail"
     "testbed without GoogleTest|-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|0|fail"
     "testbed without python3|-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON|0|fail"
-    "suite with no tests|-DBUILD_TESTING=OFF|run|fail"
 )
 set(undo "")
 foreach(case IN LISTS cases)
@@ -70,19 +70,15 @@ foreach(case IN LISTS cases)
     set(listing "${tools}/tests.txt")
     sh_quote(listing_word "${listing}")
     file(WRITE "${tools}/cmake" "#!/bin/sh\n[ \"$1\" != --build ] || exit 0\nexec ${cmake} \"$@\"${undo} ${setting}\n")
-    set(testbed "${WORK_DIR}/tmp")
     if(answer STREQUAL "run")
-        # ctest itself, on a suite that has nothing to run, in a testbed of
-        # its own: another case's build would leave its tests listed.
-        set(testbed "${tools}/tmp")
-        file(MAKE_DIRECTORY "${testbed}")
+        # ctest itself, on a suite that has nothing to run.
         file(WRITE "${tools}/ctest" "#!/bin/sh\nexec ${ctest} \"$@\"\n")
     else()
         file(WRITE "${tools}/ctest" "#!/bin/sh\n${ctest} \"$@\" -N -V >${listing_word} || exit\nexit ${answer}\n")
     endif()
     file(CHMOD "${tools}/cmake" "${tools}/ctest" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     execute_process(
-        COMMAND "${CMAKE_COMMAND}" -E env "PATH=${tools}:$ENV{PATH}" "AUTOPKGTEST_TMP=${testbed}" "${SH}"
+        COMMAND "${CMAKE_COMMAND}" -E env "PATH=${tools}:$ENV{PATH}" "AUTOPKGTEST_TMP=${WORK_DIR}/tmp" "${SH}"
                 "${WORK_DIR}/upstream-suite"
         WORKING_DIRECTORY "${SOURCE_DIR}"
         RESULT_VARIABLE status
