@@ -280,7 +280,7 @@ def tables(facts, parameters, results):
 def write_doc(doc, texts):
     """doc with the text between each of its markers replaced; every marker must be there."""
     text = pathlib.Path(doc).read_text(encoding="utf-8")
-    found = set(parts(doc))
+    found = {match.group("name") for match in MARKER.finditer(text)}
     if found != set(texts):
         sys.exit(f"{doc} has the measured parts {sorted(found)}, this command writes {sorted(texts)}")
     text = MARKER.sub(lambda m: m.group(1) + "\n".join(texts[m.group("name")]) + "\n" + m.group(4), text)

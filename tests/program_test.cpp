@@ -211,7 +211,7 @@ struct ChildFailure {
             fail(Step::Limit);
         }
     }
-    execve(HANOI_PROGRAM, argv, envp);
+    execve(child.program.c_str(), argv, envp);
     reportFailure(report_fd, Step::Exec);
 }
 
@@ -374,7 +374,7 @@ Outcome run(const Child& child)
     }
     if (failed) {
         outcome.not_started =
-            (failure.step == Step::Filter ? filterRefuser() : "cannot start " HANOI_PROGRAM) + ": " +
+            (failure.step == Step::Filter ? filterRefuser() : "cannot start " + child.program) + ": " +
             std::strerror(failure.error) + execHint(failure);
         // Under a tight memory limit the kernel may refuse to start the
         // program, but never for its format.
