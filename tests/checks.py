@@ -1,0 +1,69 @@
+"""What every check of a text, a script or an artefact shares: how it skips,
+how it runs its cases, and how it reads the parts of a doc that a check
+holds it to.
+
+A check skips by exiting with status 77 after one line, "skipped: REASON";
+CTest and CI know no other way. A doc's marked part lies between a comment
+that opens with its name and a colon, "<!-- NAME: why it is checked -->",
+which may run over several lines, and the comment "<!-- end of NAME -->".
+"""
+
+import re
+import sys
+import unittest
+
+SKIPPED = 77
+
+
+def skip(reason):
+    """Ends the check as skipped, saying why on one line."""
+    print("skipped: " + " ".join(str(reason).split()), flush=True)
+    sys.exit(SKIPPED)
+
+
+def marked(path, name):
+    """The text of PATH between "<!-- NAME:" (through the end of that
+    comment) and "<!-- end of NAME -->": the only such part there."""
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    start = re.compile(r"^<!-- " + re.escape(name) + r":.*?-->[^\n]*\n", re.M | re.S)
+    end = re.compile(r"^<!-- end of " + re.escape(name) + r" -->$", re.M)
+    opened = list(start.finditer(text))
+    if len(opened) != 1:
+        raise LookupError(f'{path} has {len(opened)} parts marked "<!-- {name}:", not one')
+    closed = [m for m in end.finditer(text) if m.start() >= opened[0].end()]
+    if not closed or len(end.findall(text)) != 1:
+        raise LookupError(f'{path}: the part marked "<!-- {name}:" has no one "<!-- end of {name} -->" after it')
+    return text[opened[0].end() : closed[0].start()]
+
+
+def replace_marked(text, name, body):
+    """TEXT with its part marked NAME made BODY, the markers kept."""
+    start = re.compile(r"^<!-- " + re.escape(name) + r":.*?-->[^\n]*\n", re.M | re.S)
+    end = re.compile(r"^<!-- end of " + re.escape(name) + r" -->$", re.M)
+    opened, closed = start.search(text), end.search(text)
+    if not opened or not closed or closed.start() < opened.end():
+        raise LookupError(f'no part marked "<!-- {name}:" ... "<!-- end of {name} -->"')
+    return text[: opened.end()] + body + text[closed.start() :]
+
+
+def main(arguments=None):
+    """Runs the TestCases of the calling script, after ARGUMENTS (an
+    argparse parser, whose result becomes checks.args) has read the command
+    line. Exits 0 when every case passed, 1 when any failed, and skips when
+    any case skipped and none failed: a check is skipped whole or not at
+    all, so that no skip of one case hides in a pass."""
+    global args
+    if arguments is not None:
+        args = arguments.parse_args()
+    program = unittest.main(module="__main__", argv=sys.argv[:1], exit=False, verbosity=2)
+    result = program.result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        skip("; ".join(sorted({reason for _, reason in result.skipped})))
+    if not result.testsRun:
+        sys.exit("no case ran")
+
+
+args = None
