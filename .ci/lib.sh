@@ -189,35 +189,9 @@ cross_packages() {
 
 # check_skips JOB LOG: each test that CTest's output in LOG says was skipped
 # must be one that .ci/expected-skips expects of JOB, and each test it
-# expects of JOB must have been skipped.
+# expects of JOB must have been skipped (.ci/skips.py).
 check_skips() {
-    local job=$1 log=$2 pattern test reason name found
-    local -a skipped expected=() unexpected=() missing=()
-    local -A seen=()
-    mapfile -t skipped < <(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p' "$log")
-    shopt -s extglob
-    while read -r pattern test reason; do
-        # shellcheck disable=SC2053 # the pattern is a glob
-        [[ -z $pattern || $pattern == \#* || $job != $pattern ]] || expected+=("$test")
-    done <"$ci_dir/expected-skips"
-    for name in "${skipped[@]}"; do
-        found=false
-        for test in "${expected[@]}"; do
-            # shellcheck disable=SC2053 # the test is a glob
-            if [[ $name == $test ]]; then
-                found=true
-                seen[$test]=1
-            fi
-        done
-        $found || unexpected+=("$name")
-    done
-    for test in "${expected[@]}"; do
-        [ -n "${seen[$test]:-}" ] || missing+=("$test")
-    done
-    ((${#unexpected[@]} + ${#missing[@]} == 0)) ||
-        fail "$job: skipped and not expected by .ci/expected-skips: ${unexpected[*]:-none};" \
-            "expected and not skipped: ${missing[*]:-none}"
-    echo "$job: ${#skipped[@]} tests skipped, as .ci/expected-skips expects"
+    python3 -B "$ci_dir/skips.py" "$1" "$2"
 }
 
 # tested JOB COMMAND...: COMMAND, which runs CTest, its output also in a
