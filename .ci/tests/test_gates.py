@@ -30,7 +30,9 @@ CPPCHECK_FINDING = (
     "identicalInnerCondition",
 )
 # path:line:column: severity: message [name] or [name,-warnings-as-errors]
-FINDING = re.compile(r"^(?:.*/)?([^/:\s]+):(\d+):\d+: (?:error|warning): .*\[([\w.-]+)[,\]]", re.M)
+FINDING = re.compile(r"^(?:.*/)?([^/:\s]+):(\d+):\d+: (\w+): .*\[([\w.-]+)[,\]]", re.M)
+# Ninja's line for a step that failed.
+FAILED = re.compile(r"^FAILED: (\S+)", re.M)
 
 
 def enabled_groups(path):
@@ -71,7 +73,8 @@ class Gates(ci_support.Case):
             )
         with open(main, "w", encoding="utf-8") as file:
             file.write(saved)
-        cls.findings = {(name, int(line), check) for name, line, check in FINDING.findall(cls.output)}
+        cls.findings = {(name, int(line), severity, check) for name, line, severity, check in FINDING.findall(cls.output)}
+        cls.failed = {os.path.basename(step) for step in FAILED.findall(cls.output)}
 
     def test_the_table_covers_exactly_the_groups_that_clang_tidy_enables(self):
         self.assertEqual(
@@ -85,18 +88,21 @@ class Gates(ci_support.Case):
         for group, (_, check) in TIDY_FINDINGS.items():
             with self.subTest(group=group):
                 lines = self.lines[group]
-                found = {c for name, line, c in self.findings if name == "main.cpp" and line in lines}
+                found = {(c, s) for name, line, s, c in self.findings if name == "main.cpp" and line in lines}
+                # An error, as WarningsAsErrors makes it: a warning would not
+                # fail the build.
                 self.assertIn(
-                    check, found,
-                    f"clang-tidy gave no {check} on main.cpp:{lines[0]}-{lines[-1]}, where the {group} case is "
+                    (check, "error"), found,
+                    f"clang-tidy gave no {check} error on main.cpp:{lines[0]}-{lines[-1]}, where the {group} case is "
                     f"(findings there: {sorted(found) or 'none'}):\n{self.output}",
                 )
 
     def test_cppcheck_finds_its_planted_fault(self):
         path, _, check = CPPCHECK_FINDING
+        found = {(line, c) for name, line, _, c in self.findings if name == os.path.basename(path)}
+        self.assertIn((self.cppcheck_line, check), found, f"cppcheck gave no {check} on {path}:{self.cppcheck_line}:\n{self.output}")
         self.assertIn(
-            (os.path.basename(path), self.cppcheck_line, check), self.findings,
-            f"cppcheck gave no {check} on {path}:{self.cppcheck_line}:\n{self.output}",
+            os.path.basename(path) + ".o", self.failed, f"cppcheck's finding in {path} did not fail its build:\n{self.output}"
         )
 
     def test_the_format_check_fails_on_a_misformatted_line(self):

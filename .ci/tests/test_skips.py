@@ -61,6 +61,7 @@ class Skips(ci_support.Case):
     def test_an_unexpected_skip_fails(self):
         for job, skipped in {
             "trixie/dev": ("startup_order",),
+            "bookworm/asan": ("Solver.MovesInOrder", "memcheck.clean_run"),
             "bookworm/release": ("startup_order",),
             "cross-i386": ("Program/Limits.Hold/AddressSpace",),
             "bookworm/asan2": ("memcheck.clean_run",),
