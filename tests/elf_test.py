@@ -77,16 +77,16 @@ def symbols(text):
     return defined, undefined
 
 
-# What a program may be held to: what it is, and whether readelf shows it.
+# What a program may be held to: what it then has, and whether readelf shows it.
 FACTS = {
-    "pie": ("a PIE (type DYN)", lambda elf: elf.type == "DYN"),
-    "static": ("linked statically (no interpreter)", lambda elf: "INTERP" not in elf.segments),
-    "dynamic": ("linked dynamically (an interpreter)", lambda elf: "INTERP" in elf.segments),
-    "relr": ("packed relative relocations (DT_RELR)", lambda elf: "RELR" in elf.dynamic),
+    "pie": ("type DYN (a PIE)", lambda elf: elf.type == "DYN"),
+    "static": ("no interpreter (a static link)", lambda elf: "INTERP" not in elf.segments),
+    "dynamic": ("an interpreter (a dynamic link)", lambda elf: "INTERP" in elf.segments),
+    "relr": ("DT_RELR (packed relative relocations)", lambda elf: "RELR" in elf.dynamic),
     "relro": ("a GNU_RELRO segment", lambda elf: "GNU_RELRO" in elf.segments),
-    "now": ("bound at start-up (BIND_NOW)", Elf.binds_now),
+    "now": ("BIND_NOW", Elf.binds_now),
     # Its alignment is 0x10 from ld.bfd, 0 from lld: only the flags count.
-    "noexecstack": ("a stack that is not executable (GNU_STACK RW)", lambda elf: elf.segments.get("GNU_STACK") == "RW"),
+    "noexecstack": ("a GNU_STACK of flags RW, not executable", lambda elf: elf.segments.get("GNU_STACK") == "RW"),
 }
 
 # What each link must make, in those facts: a static PIE, the dynamic PIE a
@@ -100,6 +100,7 @@ LINKS = {
 
 
 class Program(unittest.TestCase):
+    longMessage = False
     elf = None
 
     @classmethod
@@ -112,7 +113,7 @@ class Program(unittest.TestCase):
     def assert_facts(self, facts, why):
         lacking = [FACTS[fact][0] for fact in facts if not FACTS[fact][1](self.elf)]
         if lacking:
-            self.fail(f"{self.elf.path} is not {', '.join(lacking)}, though {why}:\n{self.elf.headers}")
+            self.fail(f"{self.elf.path} should have {'; '.join(lacking)}, as {why}:\n{self.elf.headers}")
 
 
 class Protections(Program):
