@@ -141,7 +141,7 @@ def parser():
     parse.add_argument("--toolchains", required=True, help="the folder of the toolchain files")
     parse.add_argument("--cmake", required=True, help="cmake, which reads the toolchain files")
     parse.add_argument("--arch", default="", help="the architecture this tree builds with g++, if any")
-    parse.add_argument("--kind", default="", choices=("static", "dynamic", ""), help="empty for a build not the default")
+    parse.add_argument("--kind", default="", choices=("static", "dynamic", ""), help="empty: not a default build")
     parse.add_argument("--packed", default="OFF")
     parse.add_argument("--readelf", default="")
     parse.add_argument("--program", default="")

@@ -33,7 +33,8 @@ class CompileLine(unittest.TestCase):
 
     def setUp(self):
         self.flags = compile_line(checks.args.flags_file)
-        self.shown = f"{checks.args.flags_file}'s flags: {' '.join(self.flags)}; the caller's: {checks.args.caller_flags}"
+        self.shown = (f"{checks.args.flags_file}'s flags: {' '.join(self.flags)}; "
+                      f"the caller's: {checks.args.caller_flags}")
 
     def test_every_promised_flag_the_caller_leaves_to_the_build(self):
         missing = [flag for flag in words(checks.args.added) if flag not in self.flags]
