@@ -69,8 +69,6 @@ def for_this_release(cell):
 
 
 class Table(unittest.TestCase):
-    longMessage = False
-
     @classmethod
     def setUpClass(cls):
         cls.rows = table(checks.args.doc)
@@ -94,8 +92,6 @@ class Table(unittest.TestCase):
 
 class ThisBuild(unittest.TestCase):
     """The row of the architecture this tree builds, against what it built."""
-
-    longMessage = False
 
     @classmethod
     def setUpClass(cls):

@@ -48,6 +48,8 @@ ROWS = ("empty static program", "floor of this design", "program", "program with
 
 
 class Faults(unittest.TestCase):
+    longMessage = False
+
     @classmethod
     def setUpClass(cls):
         args = checks.args

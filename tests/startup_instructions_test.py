@@ -29,6 +29,8 @@ PER_LINE = 2500  # instructions a line may cost: formatting its pieces, copying 
 
 
 class Run(unittest.TestCase):
+    longMessage = False
+
     @classmethod
     def setUpClass(cls):
         valgrind = shutil.which("valgrind")
