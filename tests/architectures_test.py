@@ -93,6 +93,8 @@ class Table(unittest.TestCase):
 class ThisBuild(unittest.TestCase):
     """The row of the architecture this tree builds, against what it built."""
 
+    longMessage = False
+
     @classmethod
     def setUpClass(cls):
         rows = table(checks.args.doc)
