@@ -49,7 +49,7 @@ class Elf:
         self.headers = self.text.split("\nSymbol table ")[0]
         found = re.search(r"^\s+Type:\s+(\S+)", self.text, re.M)
         self.type = found.group(1) if found else None
-        # A segment's flags are "RW", "R E" and the like, before its alignment.
+        # A segment's flags, "RW" or "R E" (read as "RE"), come before its alignment.
         self.segments = {}
         for fields in (line.split() for line in self.text.splitlines()):
             if len(fields) >= 8 and re.fullmatch(r"[A-Z_]+", fields[0]) and fields[1].startswith("0x"):
@@ -58,7 +58,7 @@ class Elf:
         found = re.search(r"feature: ([A-Z0-9, ]*[A-Z0-9])", self.text)
         self.marked = found.group(1) if found else "none"
         self.symtab = "Symbol table '.symtab'" in self.text
-        self.defined, self.undefined = symbols(self.text)
+        self.defined, _ = symbols(self.text)
 
     def binds_now(self):
         return self.dynamic.get("FLAGS") == "BIND_NOW" or "NOW" in self.dynamic.get("FLAGS_1", "").split()
