@@ -99,7 +99,7 @@ cross_arches() {
 toolchain_facts() {
     local file=cmake/toolchains/$1.cmake facts
     [ -f "$file" ] || fail "no toolchain file $file; there is one for: $(cross_arches | tr '\n' ' ')"
-    facts=$(cmake -DFILE="$file" -P .ci/toolchain-facts.cmake) || fail "cannot read $file"
+    facts=$(cmake -DFILE="$file" -P cmake/toolchain_facts.cmake) || fail "cannot read $file"
     triplet="" qemu="" releases="" elf=""
     eval "$facts"
 }

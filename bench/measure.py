@@ -34,15 +34,17 @@ SOURCE = pathlib.Path(__file__).resolve().parent.parent
 KIB = 1024
 
 
-def load(name):
-    spec = importlib.util.spec_from_file_location(name, SOURCE / "bench" / f"{name}.py")
+def load(path):
+    spec = importlib.util.spec_from_file_location(path.stem, path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
 
 
-startup = load("startup")
-report = load("report")
+startup = load(SOURCE / "bench" / "startup.py")
+report = load(SOURCE / "bench" / "report.py")
+# How a doc's marked parts are read and replaced, as every check reads them.
+checks = load(SOURCE / "tests" / "checks.py")
 
 # What each part runs with, in full and in --short.
 FULL = {"blocks": 30, "rounds": 100, "step_kib": 4, "move_rounds": report.ROUNDS}
@@ -63,7 +65,8 @@ PROGRAMS = (
 COUNTED = ("empty", "floor", "program", "package_floor", "package")
 LIMITED = ("floor", "program", "package_floor", "package")
 LIMITS = (("`ulimit -d`", resource.RLIMIT_DATA), ("`ulimit -v`", resource.RLIMIT_AS))
-MARKER = re.compile(r"(<!-- measured: (?P<name>[a-z-]+),[^>]*-->\n)(?P<body>.*?)(<!-- end of measured [a-z-]+ -->)", re.S)
+# The measured parts, "<!-- measured NAME: ... -->" to "<!-- end of measured NAME -->": their names.
+MEASURED = re.compile(r"^<!-- measured ([a-z-]+):", re.M)
 
 
 ALLOCATORS = re.compile(r"^cfn=(malloc|calloc|realloc|aligned_alloc|memalign|posix_memalign)\ncalls=(\d+)", re.M)
@@ -230,7 +233,8 @@ def form(text):
 
 def parts(doc):
     """The measured parts of a document, by name."""
-    return {match.group("name"): match.group("body") for match in MARKER.finditer(pathlib.Path(doc).read_text("utf-8"))}
+    names = MEASURED.findall(pathlib.Path(doc).read_text(encoding="utf-8"))
+    return {name: checks.marked(doc, f"measured {name}") for name in names}
 
 
 def row_name(key):
@@ -278,12 +282,13 @@ def tables(facts, parameters, results):
 
 
 def write_doc(doc, texts):
-    """doc with the text between each of its markers replaced; every marker must be there."""
+    """doc with the text of each of its measured parts replaced; every part must be there."""
     text = pathlib.Path(doc).read_text(encoding="utf-8")
-    found = {match.group("name") for match in MARKER.finditer(text)}
+    found = set(MEASURED.findall(text))
     if found != set(texts):
         sys.exit(f"{doc} has the measured parts {sorted(found)}, this command writes {sorted(texts)}")
-    text = MARKER.sub(lambda m: m.group(1) + "\n".join(texts[m.group("name")]) + "\n" + m.group(4), text)
+    for name, lines in texts.items():
+        text = checks.replace_marked(text, f"measured {name}", "\n".join(lines) + "\n")
     pathlib.Path(doc).write_text(text, encoding="utf-8")
 
 

@@ -16,13 +16,15 @@ touches go last, so that the small ones share pages.
 
 fails when the order is not the program's own, leaving out the functions
 the C library picks for this processor (the string functions' variants, the
-cache set-up of each vendor); it skips, with status 77, where the toolchain
-is not the one the order names, or ptrace is not allowed.
+cache set-up of each vendor); it skips, as every check does (tests/checks.py),
+where the toolchain is not the one the order names, or ptrace is not allowed.
 """
 
 import bisect
 import ctypes
+import importlib.util
 import os
+import pathlib
 import re
 import shutil
 import struct
@@ -35,12 +37,22 @@ ENVIRONMENT = {"PATH": "/usr/bin:/bin", "HOME": "/", "LANG": "C.UTF-8"}
 # IFUNC functions: one of these runs, by the vendor.
 VENDOR_FUNCTIONS = ("handle_amd", "handle_intel", "handle_zhaoxin", "intel_check_word")
 BIG_OBJECT = 4096
-SKIPPED = 77  # nothing to order here: the check that uses this skips
+SPEC = importlib.util.spec_from_file_location("checks", pathlib.Path(__file__).resolve().parents[1] / "tests/checks.py")
+checks = importlib.util.module_from_spec(SPEC)
+SPEC.loader.exec_module(checks)
+checking = False  # with --check, what cannot be done here is a skip
 
 
 def fail(message, status=1):
     print(f"startup_order.py: {message}", file=sys.stderr)
     sys.exit(status)
+
+
+def unavailable(message):
+    """Ends the run for want of something this machine lacks: the check skips, the order cannot be made."""
+    if checking:
+        checks.skip(message)
+    fail(message)
 
 
 def symbols(program):
@@ -101,11 +113,11 @@ def stepped_offsets(program):
         null = os.open(os.devnull, os.O_WRONLY)
         os.dup2(null, 1)
         if libc.ptrace(traceme, 0, None, None) != 0:
-            os._exit(SKIPPED)
+            os._exit(1)
         os.execve(program, [program], ENVIRONMENT)
     _, status = os.waitpid(pid, 0)
     if not os.WIFSTOPPED(status):
-        fail("cannot trace the program with ptrace here", SKIPPED)
+        unavailable("cannot trace the program with ptrace here")
     with open(f"/proc/{pid}/maps", encoding="utf-8") as maps:
         base = min(int(line.split("-")[0], 16) for line in maps if line.rstrip().endswith(program))
     seen, order = set(), []
@@ -205,8 +217,7 @@ def check(order_file, program):
     toolchain = next((line for line in lines if line.startswith("# toolchain: ")), None)
     this = header(program)[-1]
     if toolchain != this:
-        print(f"{order_file} was made with another toolchain ({toolchain}; this is {this}): check skipped")
-        sys.exit(SKIPPED)
+        checks.skip(f"{order_file} was made with another toolchain ({toolchain}; this is {this})")
     order, ifuncs = make_order(program)
     # This machine's processor picks its own variants of some functions.
     stated = [line for line in lines if not line.startswith("#") and not cpu_choice(line, ifuncs)]
@@ -224,13 +235,15 @@ def check(order_file, program):
 
 
 def main():
+    global checking
     args = sys.argv[1:]
     if len(args) not in (1, 3) or (len(args) == 3 and args[0] != "--check"):
         fail("usage: startup_order.py [--check ORDER_FILE] PROGRAM", 2)
+    checking = len(args) == 3
     if os.uname().machine != "x86_64":
-        fail("steps x86-64 programs only", SKIPPED)
+        unavailable("steps x86-64 programs only")
     if not shutil.which("valgrind"):
-        fail("needs valgrind (Debian: valgrind) to see the data start-up touches", SKIPPED)
+        unavailable("needs valgrind (Debian: valgrind) to see the data start-up touches")
     program = os.path.realpath(args[-1])
     if len(args) == 3:
         check(args[1], program)

@@ -9,10 +9,10 @@ machine's, and not judged.
     python3 tests/measure_test.py BUILD
 """
 
+import argparse
 import contextlib
 import importlib.util
 import io
-import os
 import pathlib
 import shutil
 import subprocess
@@ -20,23 +20,27 @@ import sys
 import tempfile
 import unittest
 
+import checks
+
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
 MEASURE = SOURCE / "bench" / "measure.py"
 DOC = SOURCE / "doc" / "performance.md"
 SPEC = importlib.util.spec_from_file_location("measure", MEASURE)
 measure = importlib.util.module_from_spec(SPEC)
 SPEC.loader.exec_module(measure)
-BUILD = os.environ.get("HANOI_BUILD", "")
 
 
 class Command(unittest.TestCase):
     def test_the_short_mode_writes_every_part_in_the_documents_form(self):
-        with tempfile.TemporaryDirectory(dir=BUILD, prefix="measure-test-") as folder:
+        if not shutil.which("valgrind"):
+            self.skipTest("valgrind is not installed (Debian: valgrind), which counts the instructions")
+        build = checks.args.build
+        with tempfile.TemporaryDirectory(dir=build, prefix="measure-test-") as folder:
             doc = pathlib.Path(folder, "performance.md")
             shutil.copyfile(DOC, doc)
             # The build stands in for the package's: only the form is judged.
             result = subprocess.run(
-                [sys.executable, "-B", str(MEASURE), "--short", "--release", BUILD, "--package", BUILD,
+                [sys.executable, "-B", str(MEASURE), "--short", "--release", build, "--package", build,
                  "--doc", str(doc), "--picture", str(pathlib.Path(folder, "performance.svg"))],
                 capture_output=True,
                 text=True,
@@ -78,4 +82,6 @@ class Picture(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", help="a release build, standing in for the package's too")
+    checks.main(parser)

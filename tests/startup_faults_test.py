@@ -18,8 +18,10 @@ import argparse
 import importlib.util
 import pathlib
 import statistics
-import sys
 import tempfile
+import unittest
+
+import checks
 
 BENCH = pathlib.Path(__file__).resolve().parent.parent / "bench"
 
@@ -45,45 +47,63 @@ EARNED = 5  # faults the order must save at least
 ROWS = ("empty static program", "floor of this design", "program", "program without the order")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--dir", required=True, help="where the copies are made, on a disk")
-    parser.add_argument("--order", help="cmake/startup.order, for a program linked with it")
-    parser.add_argument("programs", nargs="+", metavar="PROGRAM", help="empty, floor, program[, unordered]")
-    args = parser.parse_args()
-    if len(args.programs) != (4 if args.order else 3):
-        parser.error("give the empty program, the floor and the program, and with --order the unordered program")
+class Faults(unittest.TestCase):
+    longMessage = False
 
-    with tempfile.TemporaryDirectory(dir=args.dir, prefix="faults-") as folder:
-        copies = startup.copy_uncached(args.programs, folder)
-        _, faults = startup.measure(copies, 1, ROUNDS, startup.empty_environment())
-    means = [statistics.fmean(runs) for runs in faults]
-    for mean, path, row in zip(means, args.programs, ROWS):
-        print(f"{mean:5.1f} faults a run: {path} ({row})")
-    empty, floor, program = means[:3]
+    @classmethod
+    def setUpClass(cls):
+        args = checks.args
+        with tempfile.TemporaryDirectory(dir=args.dir, prefix="faults-") as folder:
+            copies = startup.copy_uncached(args.programs, folder)
+            _, faults = startup.measure(copies, 1, ROUNDS, startup.empty_environment())
+        cls.means = [statistics.fmean(runs) for runs in faults]
+        for mean, path, row in zip(cls.means, args.programs, ROWS):
+            print(f"{mean:5.1f} faults a run: {path} ({row})")
 
-    above_floor = ABOVE_FLOOR
-    if args.order:
-        with open(args.order, encoding="utf-8") as order:
-            made_with = next((line for line in order if line.startswith("# toolchain: ")), "").strip()
-        if made_with != startup_order.header(args.programs[2])[-1]:
-            above_floor = ABOVE_FLOOR_ELSEWHERE
-            print(f"{args.order} was made with another toolchain ({made_with}): up to {above_floor} faults a run "
-                  "above the floor allowed")
+    def test_the_empty_program_takes_fewer_than_the_floor(self):
+        empty, floor = self.means[:2]
+        self.assertLess(empty, floor, f"the empty program takes {empty:.1f} page faults a run, the floor of this "
+                                      f"design {floor:.1f}: the copies were not read back from the disk alike")
 
-    failures = []
-    if not empty < floor:
-        failures.append(f"the empty program takes {empty:.1f} page faults a run, the floor of this design {floor:.1f}: "
-                        "the copies were not read back from the disk alike")
-    if program > floor + above_floor:
-        failures.append(f"the program takes {program:.1f} page faults a run, the floor of its design {floor:.1f}: "
-                        f"start-up touches more than the floor's (more than {above_floor} above)")
-    if args.order and program > means[3] - EARNED:
-        failures.append(f"the program takes {program:.1f} page faults a run, {means[3]:.1f} linked without the order: "
-                        f"the order saves fewer than {EARNED}")
-    if failures:
-        sys.exit("\n".join(failures))
+    def test_the_program_takes_hardly_more_than_the_floor(self):
+        floor, program = self.means[1:3]
+        above_floor = ABOVE_FLOOR
+        if checks.args.order:
+            with open(checks.args.order, encoding="utf-8") as order:
+                made_with = next((line for line in order if line.startswith("# toolchain: ")), "").strip()
+            if made_with != startup_order.header(checks.args.programs[2])[-1]:
+                above_floor = ABOVE_FLOOR_ELSEWHERE
+                print(f"{checks.args.order} was made with another toolchain ({made_with}): up to {above_floor} faults "
+                      "a run above the floor allowed")
+        self.assertLessEqual(program, floor + above_floor,
+                             f"the program takes {program:.1f} page faults a run, the floor of its design {floor:.1f}: "
+                             f"start-up touches more than the floor's (more than {above_floor} above)")
+
+    def test_the_order_saves_faults(self):
+        program, unordered = self.means[2:4]
+        self.assertLessEqual(program, unordered - EARNED,
+                             f"the program takes {program:.1f} page faults a run, {unordered:.1f} linked without the "
+                             f"order: the order saves fewer than {EARNED}")
+
+
+def load_tests(loader, tests, pattern):
+    names = ["test_the_empty_program_takes_fewer_than_the_floor", "test_the_program_takes_hardly_more_than_the_floor"]
+    if checks.args.order:
+        names.append("test_the_order_saves_faults")
+    return unittest.TestSuite(Faults(name) for name in names)
+
+
+def parser():
+    parse = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parse.add_argument("--dir", required=True, help="where the copies are made, on a disk")
+    parse.add_argument("--order", help="cmake/startup.order, for a program linked with it")
+    parse.add_argument("programs", nargs="+", metavar="PROGRAM", help="empty, floor, program[, unordered]")
+    return parse
 
 
 if __name__ == "__main__":
-    main()
+    arguments = parser()
+    given = arguments.parse_args()
+    if len(given.programs) != (4 if given.order else 3):
+        arguments.error("give the empty program, the floor and the program, and with --order the unordered program")
+    checks.main(arguments)

@@ -1,6 +1,8 @@
 # Prints, as shell assignments, what a toolchain file of cmake/toolchains
 # says of its architecture: triplet, qemu, releases and elf (see those files).
-#   cmake -DFILE=cmake/toolchains/ARCH.cmake -P .ci/toolchain-facts.cmake
+# CI reads them, and so does the architectures test, which the release
+# tarball has without .ci/.
+#   cmake -DFILE=cmake/toolchains/ARCH.cmake -P cmake/toolchain_facts.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${FILE}")
 foreach(name IN ITEMS triplet qemu releases elf)
