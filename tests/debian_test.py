@@ -63,6 +63,8 @@ def packages_upstream(debian, upstream):
 
 
 class Packaging(unittest.TestCase):
+    maxDiff = None
+
     @classmethod
     def setUpClass(cls):
         cls.debian = checks.args.debian

@@ -44,6 +44,8 @@ def page_diagnostics(page):
 
 
 class Documents(unittest.TestCase):
+    maxDiff = None
+
     @classmethod
     def setUpClass(cls):
         command = checks.args.command

@@ -21,8 +21,8 @@ class Folders(unittest.TestCase):
                 # Each printable string that holds it, as strings(1) would show it.
                 found = re.findall(rb"[\x20-\x7e]*" + re.escape(folder.encode()) + rb"[\x20-\x7e]*", program)
                 shown = "\n  ".join(text.decode() for text in found[:5])
-                self.assertFalse(found, f"{checks.args.program} names {folder} in {len(found)} strings, such as\n"
-                                 f"  {shown}")
+                if found:
+                    self.fail(f"{checks.args.program} names {folder} in {len(found)} strings, such as\n  {shown}")
 
 
 if __name__ == "__main__":

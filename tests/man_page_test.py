@@ -22,6 +22,8 @@ def read(path):
 
 
 class ManPage(unittest.TestCase):
+    maxDiff = None
+
     @classmethod
     def setUpClass(cls):
         cls.page = read(checks.args.page)

@@ -22,6 +22,8 @@ RUNS = {
 
 
 class Memcheck(unittest.TestCase):
+    maxDiff = None
+
     def test_the_run_is_clean_under_memcheck(self):
         if not checks.args.valgrind:
             self.skipTest("valgrind is not installed (Debian: valgrind)")
