@@ -18,7 +18,7 @@ Case = collections.namedtuple("Case", "name output status stderr")
 Run = collections.namedtuple("Run", "status stdout stderr")
 
 CASES = (
-    Case("clean run", "a file", 0, ""),
+    Case("clean run", "a pipe read to its end", 0, ""),
     Case("full device", "/dev/full", 1, "hanoi: write error: No space left on device\n"),
     Case("pipe without a reader", "a pipe whose reader has gone", 128 + signal.SIGPIPE, ""),
 )
@@ -32,7 +32,7 @@ def _run(command, name):
         reader, writer = os.pipe()
         os.close(reader)
         out = os.fdopen(writer, "wb")
-    elif case.output == "a file":
+    elif case.name == "clean run":
         out = subprocess.PIPE
     else:
         out = open(case.output, "wb")
