@@ -93,7 +93,8 @@ class Drawing(unittest.TestCase):
         if panel != len(states):
             failures.append(f"the drawing has {panel} panels, not the start and the {len(moves)} moves")
         if failures:
-            self.fail(f"{doc}'s drawing of the rods does not show the moves of {expected_file}:\n" + "\n".join(failures))
+            self.fail(f"{doc}'s drawing of the rods does not show the moves of {expected_file}:\n"
+                      + "\n".join(failures))
 
 
 if __name__ == "__main__":
