@@ -63,7 +63,7 @@ packages_upstream("${Version}" "${VERSION}" packaged)
 if(NOT Source STREQUAL PACKAGE OR NOT packaged)
     message(
         FATAL_ERROR "${CHANGELOG}: the top entry is for ${Source} ${Version}, which is not a Debian version of "
-                    "${PACKAGE} ${VERSION}: add a changelog entry for the new version, or correct project(VERSION)"
+                    "${PACKAGE} ${VERSION}: add a changelog entry for the new version, or correct NEWS's top entry"
     )
 endif()
 message("${CHANGELOG}: ${Source} ${Version} packages ${PACKAGE} ${VERSION}")
