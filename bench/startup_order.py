@@ -36,6 +36,8 @@ ENVIRONMENT = {"PATH": "/usr/bin:/bin", "HOME": "/", "LANG": "C.UTF-8"}
 VENDOR_FUNCTIONS = ("handle_amd", "handle_intel", "handle_zhaoxin", "intel_check_word")
 BIG_OBJECT = 4096
 SKIPPED = 77  # nothing to order here: the check that uses this skips
+# How the order is made, as HACKING.md gives it and the order file says.
+MADE_BY = "python3 bench/startup_order.py build/release/hanoi >cmake/startup.order"
 
 
 def fail(message, status=1):
@@ -187,7 +189,7 @@ def header(program):
     return [
         "# The order in which the static program's start-up first touches its",
         "# functions and data, for lld's --symbol-ordering-file. Made by:",
-        "#   python3 bench/startup_order.py build/release/hanoi >cmake/startup.order",
+        "#   " + MADE_BY,
         "# architecture: x86_64",
         f"# toolchain: {', '.join(compilers) or 'unknown'}; {glibc}",
     ]
@@ -196,6 +198,20 @@ def header(program):
 def cpu_choice(name, ifuncs):
     """Whether the C library runs NAME only on some processors."""
     return name in VENDOR_FUNCTIONS or any(name.startswith(f"__{ifunc}_") for ifunc in ifuncs)
+
+
+def differences(stated, made, ifuncs):
+    """What keeps the order file's lines STATED from being the order MADE,
+    leaving out the functions this machine's processor picks; None when
+    nothing does."""
+    stated = [line for line in stated if not line.startswith("#") and not cpu_choice(line, ifuncs)]
+    made = [name for name in made if not name.startswith("#") and not cpu_choice(name, ifuncs)]
+    if stated == made:
+        return None
+    missing = [name for name in made if name not in stated]
+    extra = [name for name in stated if name not in made]
+    return (f"{len(missing)} symbols missing (such as {', '.join(missing[:5]) or 'none'}), {len(extra)} not "
+            f"touched (such as {', '.join(extra[:5]) or 'none'}), or the order moved; make it again:\n  {MADE_BY}")
 
 
 def check(order_file, program):
@@ -209,18 +225,11 @@ def check(order_file, program):
         sys.exit(SKIPPED)
     order, ifuncs = make_order(program)
     # This machine's processor picks its own variants of some functions.
-    stated = [line for line in lines if not line.startswith("#") and not cpu_choice(line, ifuncs)]
-    made = [name for name in order if not cpu_choice(name, ifuncs)]
-    if stated != made:
-        missing = [name for name in made if name not in stated]
-        extra = [name for name in stated if name not in made]
-        fail(
-            f"{order_file} is not the order of {program}'s start-up: {len(missing)} symbols missing "
-            f"(such as {', '.join(missing[:5]) or 'none'}), {len(extra)} not touched "
-            f"(such as {', '.join(extra[:5]) or 'none'}), or the order moved; make it again:\n  "
-            "python3 bench/startup_order.py build/release/hanoi >cmake/startup.order"
-        )
-    print(f"{order_file}: the order of {program}'s start-up, {len(made)} symbols besides this processor's own")
+    wrong = differences(lines, order, ifuncs)
+    if wrong:
+        fail(f"{order_file} is not the order of {program}'s start-up: {wrong}")
+    print(f"{order_file}: the order of {program}'s start-up, "
+          f"{len([name for name in order if not cpu_choice(name, ifuncs)])} symbols besides this processor's own")
 
 
 def main():
