@@ -18,6 +18,8 @@ import tempfile
 import unittest
 
 SKIPPED = 77
+# The top of the source, which the docs' commands run from.
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def skip(reason):

@@ -16,8 +16,7 @@ import unittest
 
 import checks
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SPEC = importlib.util.spec_from_file_location("startup_order", os.path.join(SOURCE, "bench", "startup_order.py"))
+SPEC = importlib.util.spec_from_file_location("startup_order", os.path.join(checks.SOURCE, "bench", "startup_order.py"))
 startup_order = importlib.util.module_from_spec(SPEC)
 SPEC.loader.exec_module(startup_order)
 
@@ -34,7 +33,7 @@ class StartupOrder(unittest.TestCase):
                          "HACKING.md's line is not the one bench/startup_order.py names as its own (MADE_BY)")
         self.assertIn(line, startup_order.__doc__)
         committed = lines(checks.args.order)
-        with checks.source_like(SOURCE, checks.args.build, own=("cmake",)) as folder:
+        with checks.source_like(checks.SOURCE, checks.args.build, own=("cmake",)) as folder:
             result = checks.run_as_written(line, folder)
             if result.returncode == startup_order.SKIPPED:
                 self.skipTest(result.stderr.strip() or result.stdout.strip())
