@@ -15,10 +15,10 @@ import io
 import os
 import pathlib
 import shutil
-import subprocess
-import sys
 import tempfile
 import unittest
+
+import checks
 
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
 MEASURE = SOURCE / "bench" / "measure.py"
@@ -31,18 +31,15 @@ BUILD = os.environ.get("HANOI_BUILD", "")
 
 class Command(unittest.TestCase):
     def test_the_short_mode_writes_every_part_in_the_documents_form(self):
-        with tempfile.TemporaryDirectory(dir=BUILD, prefix="measure-test-") as folder:
+        # HACKING.md's line, run as written in its short mode.
+        line = checks.commands(SOURCE / "HACKING.md", "re-measure", "bench/measure.py")
+        with checks.source_like(SOURCE, BUILD) as folder:
             doc = pathlib.Path(folder, "performance.md")
             shutil.copyfile(DOC, doc)
             # The build stands in for the package's: only the form is judged.
-            result = subprocess.run(
-                [sys.executable, "-B", str(MEASURE), "--short", "--release", BUILD, "--package", BUILD,
-                 "--doc", str(doc), "--picture", str(pathlib.Path(folder, "performance.svg"))],
-                capture_output=True,
-                text=True,
-                check=False,
-            )
-            self.assertEqual(result.returncode, 0, result.stderr)
+            result = checks.run_as_written(line, folder, "--short", "--release", BUILD, "--package", BUILD,
+                                           "--doc", str(doc), "--picture", str(pathlib.Path(folder, "performance.svg")))
+            self.assertEqual(result.returncode, 0, f"{line}\n{result.stderr}")
             written = measure.parts(doc)
         committed = measure.parts(DOC)
         self.assertEqual(sorted(written), sorted(committed))
