@@ -6,8 +6,9 @@ import json
 import os
 import pathlib
 import subprocess
-import sys
 import unittest
+
+import checks
 
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
 REPORT = SOURCE / "bench" / "report.py"
@@ -87,13 +88,12 @@ class Command(unittest.TestCase):
     def test_the_report_runs_the_benchmark_and_prints_a_figure_for_every_count(self):
         # The whole path, in one short round: a row missing from the rounds,
         # or a ratio that cannot be worked out, fails here.
-        result = subprocess.run(
-            [sys.executable, "-B", str(REPORT), "--rounds", "1", "--min-time", "0.001", BENCH],
-            capture_output=True,
-            text=True,
-            check=False,
-        )
-        self.assertEqual(result.returncode, 0, result.stderr)
+        # doc/performance.md's line, as written, with build/release the
+        # tree of this hanoi_bench.
+        line = checks.commands(PERFORMANCE, "moves report", "bench/report.py")
+        with checks.source_like(SOURCE, os.path.dirname(os.path.dirname(os.path.abspath(BENCH)))) as folder:
+            result = checks.run_as_written(line, folder, "--rounds", "1", "--min-time", "0.001")
+        self.assertEqual(result.returncode, 0, f"{line}\n{result.stderr}")
         # The table doc/performance.md shows, row for row: the same columns,
         # and the same counts of disks and of moves.
         header, rows = documented_table()
