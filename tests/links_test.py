@@ -6,13 +6,16 @@ path of a source folder named in backticks, relative to the top of the
 source (`bench/measure.py`): an upper-case word in it (ARCH) stands for any
 name, and bench/NAME, where bench/CMakeLists.txt adds the program NAME, is
 a program of the build. The release tarball leaves debian/ and .ci/ out:
-there, what lies in them is not looked for.
+there, what lies in them is not looked for. And every command of theirs
+that names a preset ("cmake --workflow --preset dev", "ctest --preset
+memcheck") names one that CMakePresets.json has, of its kind.
 
     python3 -B tests/links_test.py SOURCE_DIR
 """
 
 import argparse
 import glob
+import json
 import os
 import re
 import unittest
@@ -99,6 +102,24 @@ def broken(source):
     return list(dict.fromkeys(found)), unchecked
 
 
+PRESET = re.compile(r"\b(cmake --workflow|cmake --build|ctest|cmake)\s+--preset[ =]([\w.-]+)")
+KINDS = {"cmake --workflow": "workflowPresets", "cmake --build": "buildPresets", "ctest": "testPresets",
+         "cmake": "configurePresets"}
+
+
+def unknown_presets(source):
+    with open(os.path.join(source, "CMakePresets.json"), encoding="utf-8") as presets:
+        known = json.load(presets)
+    found = []
+    for doc in docs(source):
+        with open(doc, encoding="utf-8") as text:
+            for command, name in PRESET.findall(text.read()):
+                if name not in {preset["name"] for preset in known.get(KINDS[command], [])}:
+                    found.append(f"{os.path.relpath(doc, source)}: \"{command} --preset {name}\": "
+                                 f"CMakePresets.json has no {KINDS[command][:-1]} {name}")
+    return list(dict.fromkeys(found))
+
+
 class Links(unittest.TestCase):
     def test_every_link_and_named_path_is_there(self):
         found, unchecked = broken(checks.args.source)
@@ -106,6 +127,11 @@ class Links(unittest.TestCase):
             self.fail("broken links and paths:\n  " + "\n  ".join(found))
         if unchecked:
             print(f"{unchecked} references into debian/ and .ci/ not looked for: this tree has not those folders")
+
+    def test_every_preset_a_command_names_is_there(self):
+        found = unknown_presets(checks.args.source)
+        if found:
+            self.fail("commands that name no preset:\n  " + "\n  ".join(found))
 
 
 if __name__ == "__main__":
