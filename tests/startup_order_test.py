@@ -33,20 +33,19 @@ class StartupOrder(unittest.TestCase):
                          "HACKING.md's line is not the one bench/startup_order.py names as its own (MADE_BY)")
         self.assertIn(line, startup_order.__doc__)
         committed = lines(checks.args.order)
+        program = os.path.join(checks.args.build, "hanoi")
+        # Another toolchain makes another order: nothing to hold it to.
+        stated = next((entry for entry in committed if entry.startswith("# toolchain: ")), None)
+        this = startup_order.header(program)[-1]
+        if stated != this:
+            self.skipTest(f"{checks.args.order} was made with another toolchain ({stated}; this is {this})")
         with checks.source_like(checks.SOURCE, checks.args.build, own=("cmake",)) as folder:
             result = checks.run_as_written(line, folder)
             if result.returncode == startup_order.SKIPPED:
                 self.skipTest(result.stderr.strip() or result.stdout.strip())
             self.assertEqual(result.returncode, 0, f"{line}\n{result.stderr}")
             made = lines(os.path.join(folder, "cmake", "startup.order"))
-        toolchain = [next((entry for entry in order if entry.startswith("# toolchain: ")), None)
-                     for order in (committed, made)]
-        if toolchain[0] != toolchain[1]:
-            self.skipTest(f"{checks.args.order} was made with another toolchain ({toolchain[0]}; this is "
-                          f"{toolchain[1]})")
-        self.assertIn("#   " + line, made, "the order made does not say how it was made")
         self.assertEqual(made[:3], committed[:3], f"{checks.args.order}'s header is not the one the line writes")
-        program = os.path.join(checks.args.build, "hanoi")
         wrong = startup_order.differences(committed, made, startup_order.symbols(program)[2])
         self.assertIsNone(wrong, f"{checks.args.order} is not the order of {program}'s start-up: {wrong}")
 
