@@ -85,9 +85,11 @@ def source_like(source, build, own=()):
 
 def run_as_written(line, folder, *options):
     """LINE run by the shell in FOLDER, as a maintainer types it, with
-    OPTIONS added at its end where a check must keep it short."""
+    OPTIONS added at its end where a check must keep it short. Its python3
+    writes no byte code, which would land in the source's folders."""
     return subprocess.run(["sh", "-ec", " ".join([line, *map(shlex.quote, options)])], cwd=folder,
-                          capture_output=True, text=True, check=False)
+                          env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"), capture_output=True, text=True,
+                          check=False)
 
 
 def main(arguments=None):

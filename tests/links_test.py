@@ -4,7 +4,7 @@ file of the source, relative to the doc, and at a heading of it where the
 link names one ("file.md#heading", as GitHub makes anchors). So does every
 path of a source folder named in backticks, relative to the top of the
 source (`bench/measure.py`): an upper-case word in it (ARCH) stands for any
-name, and bench/NAME, where bench/CMakeLists.txt adds the program NAME, is
+name, a glob must match a file, and bench/NAME, where bench/CMakeLists.txt adds the program NAME, is
 a program of the build. The release tarball leaves debian/ and .ci/ out:
 there, what lies in them is not looked for. And every command of theirs
 that names a preset ("cmake --workflow --preset dev", "ctest --preset
@@ -95,8 +95,10 @@ def broken(source):
             path = os.path.join(source, *parts)
             if os.path.exists(path):
                 continue
-            pattern = PLACEHOLDER.sub("*", glob.escape(path[len(source):]))
-            if pattern != glob.escape(path[len(source):]) and glob.glob(source + pattern):
+            # A glob, or a placeholder, must match something.
+            named = path[len(source):]
+            pattern = PLACEHOLDER.sub("*", named if re.search(r"[*?[]", named) else glob.escape(named))
+            if pattern != glob.escape(named) and glob.glob(glob.escape(source) + pattern):
                 continue
             found.append(f"{name}: `{span}` is not a path of the source")
     return list(dict.fromkeys(found)), unchecked
