@@ -73,7 +73,8 @@ class News(unittest.TestCase):
     def test_the_news_is_in_the_form_the_build_reads(self):
         with open(checks.args.news, encoding="utf-8") as news:
             found = problems(news.read())
-        self.assertEqual(found, [], f"{checks.args.news}:\n  " + "\n  ".join(found))
+        if found:
+            self.fail(f"{checks.args.news} is not in the form the build reads:\n  " + "\n  ".join(found))
 
     def test_each_fault_of_form_or_order_is_named(self):
         cases = {
