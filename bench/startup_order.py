@@ -12,19 +12,15 @@ lackey (Debian package valgrind), which sees every load and store. Both runs
 get the same small environment. Objects of 4 KiB or more that start-up
 touches go last, so that the small ones share pages.
 
-    python3 bench/startup_order.py --check cmake/startup.order build/release/hanoi
-
-fails when the order is not the program's own, leaving out the functions
-the C library picks for this processor (the string functions' variants, the
-cache set-up of each vendor); it skips, as every check does (tests/checks.py),
-where the toolchain is not the one the order names, or ptrace is not allowed.
+Where this machine cannot step the program (not x86-64, valgrind missing,
+ptrace refused), it says why and exits with status 77, which
+tests/startup_order_test.py, the check that the committed order is the
+program's own, takes as a skip.
 """
 
 import bisect
 import ctypes
-import importlib.util
 import os
-import pathlib
 import re
 import shutil
 import struct
@@ -37,10 +33,9 @@ ENVIRONMENT = {"PATH": "/usr/bin:/bin", "HOME": "/", "LANG": "C.UTF-8"}
 # IFUNC functions: one of these runs, by the vendor.
 VENDOR_FUNCTIONS = ("handle_amd", "handle_intel", "handle_zhaoxin", "intel_check_word")
 BIG_OBJECT = 4096
-SPEC = importlib.util.spec_from_file_location("checks", pathlib.Path(__file__).resolve().parents[1] / "tests/checks.py")
-checks = importlib.util.module_from_spec(SPEC)
-SPEC.loader.exec_module(checks)
-checking = False  # with --check, what cannot be done here is a skip
+UNAVAILABLE = 77  # what the check takes as a skip (tests/checks.py)
+# How the order is made, as HACKING.md gives it and the order file says.
+MADE_BY = "python3 bench/startup_order.py build/release/hanoi >cmake/startup.order"
 
 
 def fail(message, status=1):
@@ -49,10 +44,8 @@ def fail(message, status=1):
 
 
 def unavailable(message):
-    """Ends the run for want of something this machine lacks: the check skips, the order cannot be made."""
-    if checking:
-        checks.skip(message)
-    fail(message)
+    """Ends the run for want of something this machine lacks."""
+    fail(message, UNAVAILABLE)
 
 
 def symbols(program):
@@ -199,7 +192,7 @@ def header(program):
     return [
         "# The order in which the static program's start-up first touches its",
         "# functions and data, for lld's --symbol-ordering-file. Made by:",
-        "#   python3 bench/startup_order.py build/release/hanoi >cmake/startup.order",
+        "#   " + MADE_BY,
         "# architecture: x86_64",
         f"# toolchain: {', '.join(compilers) or 'unknown'}; {glibc}",
     ]
@@ -210,44 +203,29 @@ def cpu_choice(name, ifuncs):
     return name in VENDOR_FUNCTIONS or any(name.startswith(f"__{ifunc}_") for ifunc in ifuncs)
 
 
-def check(order_file, program):
-    """Fails when ORDER_FILE is not what this program's start-up touches."""
-    with open(order_file, encoding="utf-8") as file:
-        lines = file.read().splitlines()
-    toolchain = next((line for line in lines if line.startswith("# toolchain: ")), None)
-    this = header(program)[-1]
-    if toolchain != this:
-        checks.skip(f"{order_file} was made with another toolchain ({toolchain}; this is {this})")
-    order, ifuncs = make_order(program)
-    # This machine's processor picks its own variants of some functions.
-    stated = [line for line in lines if not line.startswith("#") and not cpu_choice(line, ifuncs)]
-    made = [name for name in order if not cpu_choice(name, ifuncs)]
-    if stated != made:
-        missing = [name for name in made if name not in stated]
-        extra = [name for name in stated if name not in made]
-        fail(
-            f"{order_file} is not the order of {program}'s start-up: {len(missing)} symbols missing "
-            f"(such as {', '.join(missing[:5]) or 'none'}), {len(extra)} not touched "
-            f"(such as {', '.join(extra[:5]) or 'none'}), or the order moved; make it again:\n  "
-            "python3 bench/startup_order.py build/release/hanoi >cmake/startup.order"
-        )
-    print(f"{order_file}: the order of {program}'s start-up, {len(made)} symbols besides this processor's own")
+def differences(stated, made, ifuncs):
+    """What keeps the order file's lines STATED from being the order MADE,
+    leaving out the functions this machine's processor picks; None when
+    nothing does."""
+    stated = [line for line in stated if not line.startswith("#") and not cpu_choice(line, ifuncs)]
+    made = [name for name in made if not name.startswith("#") and not cpu_choice(name, ifuncs)]
+    if stated == made:
+        return None
+    missing = [name for name in made if name not in stated]
+    extra = [name for name in stated if name not in made]
+    return (f"{len(missing)} symbols missing (such as {', '.join(missing[:5]) or 'none'}), {len(extra)} not "
+            f"touched (such as {', '.join(extra[:5]) or 'none'}), or the order moved; make it again:\n  {MADE_BY}")
 
 
 def main():
-    global checking
     args = sys.argv[1:]
-    if len(args) not in (1, 3) or (len(args) == 3 and args[0] != "--check"):
-        fail("usage: startup_order.py [--check ORDER_FILE] PROGRAM", 2)
-    checking = len(args) == 3
+    if len(args) != 1:
+        fail("usage: startup_order.py PROGRAM", 2)
     if os.uname().machine != "x86_64":
         unavailable("steps x86-64 programs only")
     if not shutil.which("valgrind"):
         unavailable("needs valgrind (Debian: valgrind) to see the data start-up touches")
     program = os.path.realpath(args[-1])
-    if len(args) == 3:
-        check(args[1], program)
-        return
     order, _ = make_order(program)
     print("\n".join(header(program) + order))
 

@@ -25,7 +25,6 @@ import json
 import os
 import re
 import subprocess
-import sys
 import unittest
 
 import checks
@@ -143,8 +142,12 @@ class Report(unittest.TestCase):
     def test_the_report_runs_the_benchmark_and_prints_a_figure_for_every_count(self):
         # The whole path, in one short round: a row missing from the rounds,
         # or a ratio that cannot be worked out, fails here.
-        ran = run([sys.executable, "-B", REPORT, "--rounds", "1", "--min-time", "0.001", checks.args.bench])
-        self.assertEqual(ran.returncode, 0, ran.stderr)
+        # doc/performance.md's line, as written, with build/release the tree
+        # of this hanoi_bench.
+        line = checks.commands(DOC, "moves report", "bench/report.py")
+        with checks.source_like(SOURCE, os.path.dirname(os.path.dirname(os.path.abspath(checks.args.bench)))) as folder:
+            ran = checks.run_as_written(line, folder, "--rounds", "1", "--min-time", "0.001")
+        self.assertEqual(ran.returncode, 0, f"{line}\n{ran.stderr}")
         # The table doc/performance.md shows, row for row: the same columns,
         # and the same counts of disks and of moves.
         header, rows = documented_table()

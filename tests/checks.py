@@ -8,11 +8,18 @@ that opens with its name and a colon, "<!-- NAME: why it is checked -->",
 which may run over several lines, and the comment "<!-- end of NAME -->".
 """
 
+import contextlib
+import os
 import re
+import shlex
+import subprocess
 import sys
+import tempfile
 import unittest
 
 SKIPPED = 77
+# The top of the source, which the docs' commands run from.
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def skip(reason):
@@ -45,6 +52,44 @@ def replace_marked(text, name, body):
     if not opened or not closed or closed.start() < opened.end():
         raise LookupError(f'no part marked "<!-- {name}:" ... "<!-- end of {name} -->"')
     return text[: opened.end()] + body + text[closed.start() :]
+
+
+def commands(path, name, script):
+    """The one command line in the blocks fenced "sh" of PATH's part marked
+    NAME that runs SCRIPT, such as "bench/startup.py": the command a
+    maintainer is told to give, which a check then runs as written."""
+    lines = [line for block in re.findall(r"^```sh\n(.*?)^```$", marked(path, name), re.M | re.S)
+             for line in block.splitlines() if script in shlex.split(line, comments=True)]
+    if len(lines) != 1:
+        raise LookupError(f'{path}: the part marked "<!-- {name}:" has {len(lines)} lines in its sh blocks '
+                          f"that run {script}, not one")
+    return lines[0]
+
+
+@contextlib.contextmanager
+def source_like(source, build, own=()):
+    """A folder inside BUILD laid out as the top of SOURCE, where a doc's
+    command runs as written: SOURCE's entries linked, build/release the tree
+    BUILD under test, and OWN the folders made empty for the command to
+    write in, so that the source is left as it is."""
+    with tempfile.TemporaryDirectory(dir=build, prefix="as-written-") as folder:
+        for entry in os.listdir(source):
+            if entry not in own and entry != "build":
+                os.symlink(os.path.join(source, entry), os.path.join(folder, entry))
+        for entry in own:
+            os.mkdir(os.path.join(folder, entry))
+        os.mkdir(os.path.join(folder, "build"))
+        os.symlink(os.path.abspath(build), os.path.join(folder, "build", "release"))
+        yield folder
+
+
+def run_as_written(line, folder, *options):
+    """LINE run by the shell in FOLDER, as a maintainer types it, with
+    OPTIONS added at its end where a check must keep it short. Its python3
+    writes no byte code, which would land in the source's folders."""
+    return subprocess.run(["sh", "-ec", " ".join([line, *map(shlex.quote, options)])], cwd=folder,
+                          env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"), capture_output=True, text=True,
+                          check=False)
 
 
 def main(arguments=None):

@@ -147,7 +147,7 @@ class Packaging(unittest.TestCase):
         self.assertTrue(found[1] == package and packages_upstream(found[2], version),
                         f"debian/changelog: the top entry is for {found[1]} {found[2]}, which is not a Debian "
                         f"version of {package} {version}: add a changelog entry for the new version, or correct "
-                        "project(VERSION)")
+                        "NEWS's top entry")
 
 
 if __name__ == "__main__":

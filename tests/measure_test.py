@@ -15,8 +15,6 @@ import importlib.util
 import io
 import pathlib
 import shutil
-import subprocess
-import sys
 import tempfile
 import unittest
 
@@ -35,18 +33,15 @@ class Command(unittest.TestCase):
         if not shutil.which("valgrind"):
             self.skipTest("valgrind is not installed (Debian: valgrind), which counts the instructions")
         build = checks.args.build
-        with tempfile.TemporaryDirectory(dir=build, prefix="measure-test-") as folder:
+        # HACKING.md's line, run as written in its short mode.
+        line = checks.commands(SOURCE / "HACKING.md", "re-measure", "bench/measure.py")
+        with checks.source_like(SOURCE, build) as folder:
             doc = pathlib.Path(folder, "performance.md")
             shutil.copyfile(DOC, doc)
             # The build stands in for the package's: only the form is judged.
-            result = subprocess.run(
-                [sys.executable, "-B", str(MEASURE), "--short", "--release", build, "--package", build,
-                 "--doc", str(doc), "--picture", str(pathlib.Path(folder, "performance.svg"))],
-                capture_output=True,
-                text=True,
-                check=False,
-            )
-            self.assertEqual(result.returncode, 0, result.stderr)
+            result = checks.run_as_written(line, folder, "--short", "--release", build, "--package", build,
+                                           "--doc", str(doc), "--picture", str(pathlib.Path(folder, "performance.svg")))
+            self.assertEqual(result.returncode, 0, f"{line}\n{result.stderr}")
             written = measure.parts(doc)
         committed = measure.parts(DOC)
         self.assertEqual(sorted(written), sorted(committed))

@@ -7,7 +7,6 @@ import os
 import re
 import subprocess
 import tempfile
-import textwrap
 
 import ci_support
 
