@@ -28,38 +28,60 @@ def skip(reason):
     sys.exit(SKIPPED)
 
 
-def marked(path, name):
-    """The text of PATH between "<!-- NAME:" (through the end of that
-    comment) and "<!-- end of NAME -->": the only such part there."""
-    with open(path, encoding="utf-8") as file:
-        text = file.read()
+def _part(text, name, where):
+    """The offsets of the start and end of TEXT's only part marked NAME."""
     start = re.compile(r"^<!-- " + re.escape(name) + r":.*?-->[^\n]*\n", re.M | re.S)
     end = re.compile(r"^<!-- end of " + re.escape(name) + r" -->$", re.M)
     opened = list(start.finditer(text))
     if len(opened) != 1:
-        raise LookupError(f'{path} has {len(opened)} parts marked "<!-- {name}:", not one')
+        raise LookupError(f'{where} has {len(opened)} parts marked "<!-- {name}:", not one')
     closed = [m for m in end.finditer(text) if m.start() >= opened[0].end()]
     if not closed or len(end.findall(text)) != 1:
-        raise LookupError(f'{path}: the part marked "<!-- {name}:" has no one "<!-- end of {name} -->" after it')
-    return text[opened[0].end() : closed[0].start()]
+        raise LookupError(f'{where}: the part marked "<!-- {name}:" has no one "<!-- end of {name} -->" after it')
+    return opened[0].end(), closed[0].start()
+
+
+def _read(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+def marked(path, name):
+    """The text of PATH between "<!-- NAME:" (through the end of that
+    comment) and "<!-- end of NAME -->": the only such part there."""
+    text = _read(path)
+    start, end = _part(text, name, path)
+    return text[start:end]
 
 
 def replace_marked(text, name, body):
     """TEXT with its part marked NAME made BODY, the markers kept."""
-    start = re.compile(r"^<!-- " + re.escape(name) + r":.*?-->[^\n]*\n", re.M | re.S)
-    end = re.compile(r"^<!-- end of " + re.escape(name) + r" -->$", re.M)
-    opened, closed = start.search(text), end.search(text)
-    if not opened or not closed or closed.start() < opened.end():
-        raise LookupError(f'no part marked "<!-- {name}:" ... "<!-- end of {name} -->"')
-    return text[: opened.end()] + body + text[closed.start() :]
+    start, end = _part(text, name, "the text")
+    return text[:start] + body + text[end:]
+
+
+def sh_lines(path, name):
+    """(fence, line, text) for each line of the blocks fenced "sh" in PATH's
+    part marked NAME: the line numbers, in PATH, of the block's fence and of
+    the line itself."""
+    text = _read(path)
+    start, end = _part(text, name, path)
+    first = text.count("\n", 0, start) + 1
+    fence = None
+    for number, line in enumerate(text[start:end].splitlines(), first):
+        if fence is not None and line.startswith("```"):
+            fence = None
+        elif fence is not None:
+            yield fence, number, line
+        elif line == "```sh":
+            fence = number
 
 
 def commands(path, name, script):
     """The one command line in the blocks fenced "sh" of PATH's part marked
     NAME that runs SCRIPT, such as "bench/startup.py": the command a
     maintainer is told to give, which a check then runs as written."""
-    lines = [line for block in re.findall(r"^```sh\n(.*?)^```$", marked(path, name), re.M | re.S)
-             for line in block.splitlines() if script in shlex.split(line, comments=True)]
+    lines = [line for _, _, line in sh_lines(path, name) if script in shlex.split(line, comments=True)]
     if len(lines) != 1:
         raise LookupError(f'{path}: the part marked "<!-- {name}:" has {len(lines)} lines in its sh blocks '
                           f"that run {script}, not one")
@@ -112,3 +134,12 @@ def main(arguments=None):
 
 
 args = None
+
+
+if __name__ == "__main__":
+    # For the shell scripts that run a doc's commands: "sh-lines FILE NAME"
+    # prints FENCE<TAB>LINE<TAB>TEXT for each line of sh_lines.
+    if len(sys.argv) != 4 or sys.argv[1] != "sh-lines":
+        sys.exit("usage: checks.py sh-lines FILE NAME")
+    for fence, number, line in sh_lines(sys.argv[2], sys.argv[3]):
+        print(f"{fence}\t{number}\t{line}")
