@@ -57,7 +57,8 @@ class OneCommit(unittest.TestCase):
                                          orig.extractfile(member).read().decode()
                                          for member in orig.getmembers() if member.isfile()}
         if jobs:
-            self.assertEqual(sorted(os.listdir(seen)), ["orig.tar.gz"])
+            self.assertEqual(sorted(os.listdir(seen)), ["orig.tar.gz"], "a run of one job ran others")
+            self.hold_the_change(trees)
             return
         with tarfile.open(os.path.join(seen, "upstream.tar")) as upstream:
             trees["the release tarball"] = {os.path.normpath(member.name): upstream.extractfile(member).read().decode()
@@ -68,14 +69,17 @@ class OneCommit(unittest.TestCase):
                 if os.path.isfile(path) and "/.git/" not in path:
                     with open(path, encoding="utf-8", errors="replace") as file:
                         trees[name][os.path.relpath(path, os.path.join(seen, name))] = file.read()
-        for name, files in trees.items():
-            with self.subTest(name):
-                self.assertTrue(files.get("NEWS", "").endswith(CHANGE), f"{name} has NEWS as committed")
-                self.assertEqual(files.get("uncommitted.txt"), CHANGE, f"{name} lacks a file that git would add")
+        self.hold_the_change(trees)
         with open(os.path.join(seen, "commit"), encoding="utf-8") as file:
             commit = file.read().strip()
         clone_head = ScratchTree.git_in(os.path.join(seen, "clone"), "rev-parse", "HEAD")
         self.assertEqual(clone_head, commit, "the clone is not at the run's commit")
+
+    def hold_the_change(self, trees):
+        for name, files in trees.items():
+            with self.subTest(name):
+                self.assertTrue(files.get("NEWS", "").endswith(CHANGE), f"{name} has NEWS as committed")
+                self.assertEqual(files.get("uncommitted.txt"), CHANGE, f"{name} lacks a file that git would add")
 
 
 if __name__ == "__main__":
