@@ -12,5 +12,5 @@ import unittest
 here = os.path.dirname(os.path.abspath(__file__))
 result = unittest.TextTestRunner(verbosity=2).run(unittest.defaultTestLoader.discover(here, top_level_dir=here))
 if result.skipped:
-    print("skipped, which no self-test may be:", *(f"{test.id()}: {reason}" for test, reason in result.skipped), sep="\n  ")
+    print("skipped, which no self-test may be:", *(f"{test.id()}: {why}" for test, why in result.skipped), sep="\n  ")
 sys.exit(0 if result.wasSuccessful() and result.testsRun and not result.skipped else 1)

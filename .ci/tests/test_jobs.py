@@ -41,7 +41,8 @@ class Graph(unittest.TestCase):
             lib = tree.path(".ci", "lib.sh")
             with open(lib, encoding="utf-8") as file:
                 text = file.read()
-            edited = text.replace("development_suites=(unstable testing)", "development_suites=(unstable testing forky)")
+            edited = text.replace("development_suites=(unstable testing)",
+                                  "development_suites=(unstable testing forky)")
             self.assertNotEqual(edited, text, ".ci/lib.sh gives development_suites no longer as this test reads them")
             tree.write(".ci/lib.sh", edited)
             added = set(run_ci("--list", cwd=tree.top)) - before

@@ -40,8 +40,10 @@ class JobsTableCheck(unittest.TestCase):
     def test_a_wrong_table_fails_naming_what_is_wrong(self):
         cases = {
             "a row of no job": (ROWS + ["gamma"], ["row gamma matches no job"]),
-            "a job of no row": (["alpha", "cross-ARCH"], ["job bookworm/beta matches 0 rows", "job unstable/beta matches 0 rows"]),
-            "a job of two rows": (ROWS + ["bookworm/beta"], ["job bookworm/beta matches 2 rows: SUITE/beta bookworm/beta"]),
+            "a job of no row": (["alpha", "cross-ARCH"],
+                                ["job bookworm/beta matches 0 rows", "job unstable/beta matches 0 rows"]),
+            "a job of two rows": (ROWS + ["bookworm/beta"],
+                                  ["job bookworm/beta matches 2 rows: SUITE/beta bookworm/beta"]),
         }
         for case, (rows, messages) in cases.items():
             with self.subTest(case):
