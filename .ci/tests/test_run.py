@@ -95,6 +95,16 @@ class Verdict(unittest.TestCase):
         self.assertEqual(self.ran(), ["a", "b", "c"])
         self.assertEqual(results(run.stdout), {"a": "passed", "b": "passed", "c": "passed"})
 
+    def test_clean_tree_refuses_to_pass_before_the_builds_it_follows(self):
+        table = ("HOST/format  -  -  bash .ci/build format HOST\n"
+                 "HOST/clean-tree  -  -  bash .ci/build clean-tree HOST\n")
+        self.tree.write("fake-jobs", table)
+        listed = self.tree.run("bash", ".ci/run", "--list", HANOI_CI_JOBS=self.tree.path("fake-jobs")).stdout.split()
+        run = self.run_jobs(table, *[name for name in listed if name.endswith("/clean-tree")])
+        self.assertNotEqual(run.returncode, 0)
+        self.assertEqual(list(results(run.stdout).values()), ["FAILED"], run.stdout)
+        self.assertRegex(run.stdout, r"clean-tree follows \S+/format, which has not passed in this run")
+
     def test_a_job_that_is_not_in_the_table_is_refused(self):
         run = self.run_jobs("a  -  -  true\n", "nonesuch")
         self.assertNotEqual(run.returncode, 0)
