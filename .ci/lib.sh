@@ -26,13 +26,28 @@ host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 build_packages=(git g++ clang clang-format clang-tidy cppcheck valgrind cmake ninja-build libgtest-dev
     libbenchmark-dev groff-base man-db binutils dpkg-dev python3 python3-matplotlib shellcheck lld)
 
-# The architecture that sbuild cross-builds the package for, as Debian's
-# build daemons would; the others are cross-built in a root of each release.
-sbuild_cross_arch=arm64
+# What the package checks and the roots need.
+ci_packages=(git build-essential mmdebstrap debhelper devscripts lintian autopkgtest reprotest faketime
+    disorderfs util-linux sbuild uidmap iproute2 piuparts blhc)
 
-# What the rest of CI needs: the package checks, the roots, the jobs' make.
-ci_packages=(git make build-essential mmdebstrap debhelper devscripts lintian autopkgtest reprotest faketime
-    disorderfs util-linux sbuild uidmap iproute2 piuparts blhc passwd)
+# What .ci/run needs whatever its jobs: make runs them, git makes the commit
+# they check, useradd their build user.
+run_packages=(make git passwd)
+
+# package_group GROUP: the packages of a group that .ci/jobs names, one a
+# line: build, what .ci/build needs here; build-SUITE, the same for a
+# build of SUITE, which none needs here for another release than this
+# machine's (its tools root has them); ci; cross-ARCH, what .ci/cross ARCH
+# needs.
+package_group() {
+    case $1 in
+    build | "build-$host_suite") printf '%s\n' "${build_packages[@]}" ;;
+    build-*) ;;
+    ci) printf '%s\n' "${ci_packages[@]}" ;;
+    cross-*) cross_packages "${1#cross-}" ;;
+    *) fail "no group of packages $1: build, build-SUITE, ci or cross-ARCH" ;;
+    esac
+}
 
 # install_missing PACKAGE...: installs those not installed yet, waiting
 # should another process hold apt's or dpkg's lock.
@@ -108,22 +123,59 @@ toolchain_facts() {
 # files git tracks or would track, as they are there, by HEAD's author and
 # committer at HEAD's dates, so that it needs no identity of this machine's.
 # git archive of it is what the release tarball of this tree would be.
+# As root, under sudo, the checkout is the caller's: trusting it trusts
+# nothing new.
 worktree_commit() {
     local index tree
-    local -a head
-    if [ -z "$(git status --porcelain)" ]; then
-        git rev-parse HEAD
+    local -a head git=(git -c safe.directory='*')
+    if [ -z "$("${git[@]}" status --porcelain)" ]; then
+        "${git[@]}" rev-parse HEAD
         return
     fi
     index=$(mktemp)
     rm -f "$index"
-    tree=$(GIT_INDEX_FILE=$index && export GIT_INDEX_FILE && git add --all && git write-tree)
+    tree=$(GIT_INDEX_FILE=$index && export GIT_INDEX_FILE && "${git[@]}" add --all && "${git[@]}" write-tree)
     rm -f "$index"
-    mapfile -d '' -t head < <(git log -1 --format='%an%x00%ae%x00%aI%x00%cn%x00%ce%x00%cI%x00')
+    mapfile -d '' -t head < <("${git[@]}" log -1 --format='%an%x00%ae%x00%aI%x00%cn%x00%ce%x00%cI%x00')
     GIT_AUTHOR_NAME=${head[0]} GIT_AUTHOR_EMAIL=${head[1]} GIT_AUTHOR_DATE=${head[2]} \
         GIT_COMMITTER_NAME=${head[3]} GIT_COMMITTER_EMAIL=${head[4]} GIT_COMMITTER_DATE=${head[5]} \
-        git commit-tree -m "hanoi as it is in the working tree" "$tree"
+        "${git[@]}" commit-tree -m "hanoi as it is in the working tree" "$tree"
 }
+
+# run_commit: the commit that every job of a run checks, computed once for
+# the run by .ci/run (CI_COMMIT), or for a script run alone, that of the
+# working tree.
+run_commit() {
+    if [ -n "${CI_COMMIT:-}" ]; then
+        echo "$CI_COMMIT"
+    else
+        worktree_commit
+    fi
+}
+
+# clone_commit DIR: a clone of this checkout in DIR at run_commit, detached.
+# A local clone takes every object, so that a commit of the working tree,
+# which no branch holds, is there too.
+clone_commit() {
+    local commit
+    commit=$(run_commit)
+    git -c safe.directory='*' clone --quiet --no-checkout --upload-pack="git -c safe.directory='*' upload-pack" \
+        "$PWD" "$1"
+    git -c safe.directory='*' -C "$1" checkout --quiet --detach "$commit"
+}
+
+# commit_files COMMIT DIR [PATH...]: the files of COMMIT (those under the
+# PATHs), into DIR, those that git archive leaves out too.
+commit_files() {
+    local commit=$1 dir=$2 index
+    shift 2
+    index=$(mktemp -u)
+    GIT_INDEX_FILE=$index git --work-tree="$dir" checkout "$commit" -- "${@:-.}"
+    rm -f "$index"
+}
+
+# is_arch NAME: whether NAME is an architecture with a toolchain file.
+is_arch() { [ -f "$ci_dir/../cmake/toolchains/$1.cmake" ]; }
 
 # suite_cross_arches SUITE: the architectures whose toolchain file names
 # SUITE's release, one a line.

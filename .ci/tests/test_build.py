@@ -40,14 +40,14 @@ class Build(ci_support.Case):
         with open(self.ran, encoding="utf-8") as file:
             return file.read()
 
-    def test_the_list_is_the_functions_in_their_order(self):
+    def test_the_jobs_run_the_builds_that_there_are(self):
+        # .ci/jobs runs each build by name: a function no job runs would
+        # prove nothing, and a name with no function fails every run.
         with open(os.path.join(ci_support.TOP, ".ci/build"), encoding="utf-8") as file:
             defined = re.findall(r"^build_(\S+)\(\) \{", file.read(), re.M)
-        status, output = self.build("--list")
-        self.assertEqual(status, 0, output)
-        self.assertEqual(output.split(), defined)
-        # CI runs clean-tree after every other build.
-        self.assertEqual(defined[-1], "clean-tree")
+        with open(os.path.join(ci_support.TOP, ".ci/jobs"), encoding="utf-8") as file:
+            run = re.findall(r"\sbash \.ci/build (\S+) ", file.read())
+        self.assertEqual(sorted(set(run)), sorted(defined))
 
     def test_a_misspelt_build_fails_at_once(self):
         script = os.path.join(self.work, "tree/.ci/build")
@@ -56,10 +56,8 @@ class Build(ci_support.Case):
         self.assertIn("\nbuild_sanitize-by-hand() {", text)
         with open(script, "w", encoding="utf-8") as file:
             file.write(text.replace("\nbuild_sanitize-by-hand() {", "\nbuild_sanitise-by-hand() {"))
-        for arguments in (["sanitize-by-hand"], ["no-such-build"], [], ["dev", "release"]):
+        for arguments in (["sanitize-by-hand"], ["no-such-build"], [], ["dev", "bookworm", "extra"]):
             with self.subTest(arguments):
                 status, output = self.build(*arguments)
-                self.assertFailsFor(".ci/build", status, output, r"usage: \.ci/build NAME, NAME one of: format ")
+                self.assertFailsFor(".ci/build", status, output, r"usage: \.ci/build NAME \[SUITE\], NAME one of: format ")
                 self.assertEqual(self.tools_run(), "", "a tool ran for a build that does not exist")
-        status, output = self.build("--list")
-        self.assertNotIn("sanitize-by-hand", output.split())
