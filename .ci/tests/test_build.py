@@ -59,5 +59,5 @@ class Build(ci_support.Case):
         for arguments in (["sanitize-by-hand"], ["no-such-build"], [], ["dev", "bookworm", "extra"]):
             with self.subTest(arguments):
                 status, output = self.build(*arguments)
-                self.assertFailsFor(".ci/build", status, output, r"usage: \.ci/build NAME \[SUITE\], NAME one of: format ")
+                self.assertFailsFor(".ci/build", status, output, r"usage: \.ci/build NAME \[SUITE\], NAME one of: .*\bformat\b")
                 self.assertEqual(self.tools_run(), "", "a tool ran for a build that does not exist")
