@@ -53,29 +53,24 @@ def complaints(stderr):
 
 
 def documented_rows():
-    """The rows under the document's "## Per move", "- `row`: ...", and the counts they run, "each for N, N and N
-    disks"."""
-    with open(DOC, encoding="utf-8") as file:
-        text = file.read()
-    at = text.find("\n## Per move\n")
-    if at < 0:
-        raise AssertionError(f'{DOC} has no section "Per move" (a contract listed in HACKING.md)')
-    section = text[at:]
-    rows = re.findall(r"\n- `([A-Za-z]+)`:", section)
+    """The rows of the document's part marked "benchmark rows", "- `row`: ...", and the counts they run, "each
+    for N, N and N disks"."""
+    section = checks.marked(DOC, "benchmark rows")
+    rows = re.findall(r"^- `([A-Za-z]+)`:", section, re.M)
     counts = re.search(r"each for ([0-9, ]+) and ([0-9]+)[ \n]+disks", section)
     if not counts:
-        raise AssertionError(f'{DOC} no longer says which counts of disks the rows run, "each for N, N and N disks" '
-                             "(a contract listed in HACKING.md)")
+        raise AssertionError(f'{DOC}\'s part marked "benchmark rows" no longer says which counts of disks the rows '
+                             'run, "each for N, N and N disks"')
     return rows, [int(count) for count in re.findall(r"[0-9]+", " ".join(counts.groups()))]
 
 
 def documented_table():
-    """The document's per-move table: its two header lines, and the n and moves of each row."""
-    with open(DOC, encoding="utf-8") as file:
-        lines = file.read().splitlines()
+    """The document's per-move table, which bench/measure.py writes: its two header lines, and the n and moves of
+    each row."""
+    lines = checks.marked(DOC, "measured moves").splitlines()
     start = next((i for i, line in enumerate(lines) if line.startswith("| n | moves |")), None)
     if start is None:
-        raise AssertionError(f'{DOC} has no per-move table, "| n | moves | ..."')
+        raise AssertionError(f'{DOC}\'s part marked "measured moves" has no per-move table, "| n | moves | ..."')
     rows = []
     for line in lines[start + 2:]:
         if not line.startswith("|"):

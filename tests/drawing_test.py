@@ -37,11 +37,9 @@ class Drawing(unittest.TestCase):
         doc, expected_file = checks.args.doc, checks.args.expected
         with open(expected_file, encoding="utf-8") as file:
             moves, states = positions(file.read())
-        with open(doc, encoding="utf-8") as file:
-            text = file.read()
-        found = re.search(r"The rods after each move:\n\n```\n(.*?)```", text, re.S)
+        found = re.search(r"^```\n(.*?)```", checks.marked(doc, "drawing"), re.S | re.M)
         if not found:
-            self.fail(f"{doc} has no drawing under \"The rods after each move:\" (a contract listed in HACKING.md)")
+            self.fail(f"{doc}'s part marked drawing has no block")
         height = len(states[0]["A"])
         bands = found.group(1).split("\n\n")
         failures = []
