@@ -71,7 +71,8 @@ class Documents(unittest.TestCase):
     def test_the_readme_example_is_the_whole_output(self):
         found = re.search(r"```\n([^`]*)```", checks.marked(checks.args.readme, "output"))
         self.assertIsNotNone(found, "the README's part marked output has no block")
-        self.assertEqual(found[1], self.output, "the block of the README's part marked output is not the program's output")
+        self.assertEqual(found[1], self.output,
+                         "the block of the README's part marked output is not the program's output")
 
     def check_claims(self, doc, text, quoted):
         text = prose(text)
