@@ -15,8 +15,10 @@ import importlib.util
 import io
 import pathlib
 import shutil
+import sys
 import tempfile
 import unittest
+import unittest.mock
 
 import checks
 
@@ -61,19 +63,24 @@ class Picture(unittest.TestCase):
     }
 
     def test_the_same_figures_draw_the_same_file_with_no_date(self):
+        if importlib.util.find_spec("matplotlib") is None:
+            self.skipTest(f"{sys.executable} has no matplotlib (Debian: python3-matplotlib), which draws the picture")
         with tempfile.TemporaryDirectory() as folder:
             drawn = []
             for name in ("first.svg", "second.svg"):
                 path = pathlib.Path(folder, name)
-                with contextlib.redirect_stderr(io.StringIO()) as said:
-                    if not measure.draw(self.RESULTS, path):
-                        # Without matplotlib the command says what to install.
-                        self.assertIn("python3-matplotlib", said.getvalue())
-                        self.assertFalse(path.exists())
-                        return
+                self.assertTrue(measure.draw(self.RESULTS, path))
                 drawn.append(path.read_bytes())
         self.assertEqual(drawn[0], drawn[1])
         self.assertNotIn(b"<dc:date>", drawn[0])
+
+    def test_without_matplotlib_the_command_says_what_to_install(self):
+        with tempfile.TemporaryDirectory() as folder, unittest.mock.patch.dict(sys.modules, {"matplotlib": None}):
+            path = pathlib.Path(folder, "picture.svg")
+            with contextlib.redirect_stderr(io.StringIO()) as said:
+                self.assertFalse(measure.draw(self.RESULTS, path))
+            self.assertIn("python3-matplotlib", said.getvalue())
+            self.assertFalse(path.exists())
 
 
 if __name__ == "__main__":
