@@ -124,7 +124,9 @@ class Lintian(ci_support.Case):
             make(folder)
             running[name] = subprocess.Popen(
                 ["sh", "-c", '. "$1" && lint "$2"', "sh", os.path.join(ci_support.TOP, ".ci/lintian-in-root.sh"), folder],
-                env=ci_support.ENV, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                # lintian leaves its ELF cache files in TMPDIR.
+                env=dict(ci_support.ENV, TMPDIR=work.name), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                text=True,
             )
         cls.results = {}
         for name, process in running.items():
