@@ -251,7 +251,8 @@ check_skips() {
 tested() {
     local job=$1 log
     shift
-    log=$(mktemp)
+    # In the run's folder, which the run removes however a job ends.
+    log=$(mktemp "${CI_WORK:-${TMPDIR:-/tmp}}/ctest.XXXXXX")
     "$@" 2>&1 | tee "$log" || { rm -f "$log"; return 1; }
     check_skips "$job" "$log" || { rm -f "$log"; return 1; }
     rm -f "$log"
