@@ -12,7 +12,7 @@ import tarfile
 import tempfile
 import unittest
 
-from scratch_tree import ScratchTree
+from ci_support import ScratchTree
 
 CHANGE = "A change that is not committed.\n"
 JOBS = """first  source

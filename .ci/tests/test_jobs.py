@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import unittest
 
-from scratch_tree import TOP, ScratchTree, environment
+from ci_support import TOP, ScratchTree, environment
 
 
 def run_ci(*arguments, cwd=TOP):

@@ -5,7 +5,7 @@ of no row and a job of two rows."""
 
 import unittest
 
-from scratch_tree import ScratchTree
+from ci_support import ScratchTree
 
 JOBS = """alpha  -  -  true
 SUITE/beta  -  -  true

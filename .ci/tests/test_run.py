@@ -9,7 +9,7 @@ import re
 import tempfile
 import unittest
 
-from scratch_tree import ScratchTree
+from ci_support import ScratchTree
 
 
 def results(output):
