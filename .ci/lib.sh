@@ -222,11 +222,10 @@ fetchable() {
 }
 
 # cross_packages ARCH...: what the cross builds of those architectures need
-# (dpkg-dev and groff-base for the changelog and man page tests, which skip
-# without them).
+# (groff-base for the man page test, which skips without it).
 cross_packages() {
     local arch
-    printf '%s\n' cmake ninja-build binutils googletest util-linux dpkg-dev groff-base
+    printf '%s\n' cmake ninja-build binutils googletest util-linux groff-base
     for arch in "$@"; do
         toolchain_facts "$arch"
         echo "g++-$triplet"
